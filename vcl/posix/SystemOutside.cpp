@@ -1,0 +1,73 @@
+#include "vcl/posix/SystemOutside.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/time.h>
+
+namespace vcl {
+
+int SystemOutside::MessageDlg(const std::string& msg, TMsgDlgType, TMsgDlgButtons) {
+  std::fprintf(stderr, "%s\n", msg.c_str());
+  return mrNone;
+}
+
+void SystemOutside::ShowMessage(const std::string& msg) { std::fprintf(stderr, "%s\n", msg.c_str()); }
+
+void SystemOutside::ShowErrorBox(const std::string& caption, const std::string& msg) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), msg.c_str());
+}
+
+void SystemOutside::MessageBeep(unsigned) {}
+
+void SystemOutside::RequestShutdown(const std::string& message) {
+  std::fprintf(stderr, "shutdown request not sent (no desktop backend): %s\n", message.c_str());
+}
+
+void SystemOutside::OpenUrl(const std::string&) {}
+
+TScreenSize SystemOutside::ScreenSize() { return {}; }
+
+bool SystemOutside::CaptureScreen(std::uintptr_t, int, int, int, int, std::uint8_t*,
+                                  std::ptrdiff_t) {
+  return false;
+}
+
+TLocalTime SystemOutside::Now() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  std::tm tm{};
+  localtime_r(&tv.tv_sec, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,       tm.tm_hour,
+          tm.tm_min,         tm.tm_sec,     int(tv.tv_usec / 1000)};
+}
+
+unsigned SystemOutside::ProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return unsigned(n);
+  }
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? unsigned(n) : 1u;
+}
+
+std::string SystemOutside::ExeName() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, size_t(n));
+}
+
+std::string SystemOutside::ConfigHome() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "") + "/.config";
+}
+
+}  // namespace vcl

@@ -1,0 +1,64 @@
+#pragma once
+// Test double of the seam: records everything that would reach outside the process and
+// answers dialogs from a script. Installs itself for its lifetime.
+// [X] dialogs (scripted answers, recorded texts)   [X] sound, shutdown, URL (recorded)
+// [X] screen (fixed size; capture fills a chosen colour or fails)
+// [X] clock (settable), processors (settable), exe path and config home (settable)
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vcl/Outside.h"
+
+namespace vcl {
+
+class TestOutside : public Outside {
+ public:
+  // One thing that reached outside, in order: kind is "MessageDlg", "ShowMessage",
+  // "ErrorBox", "Beep", "Shutdown", "OpenUrl" or "Capture"; text is its message, caption
+  // joined as "caption|message" for ErrorBox, the type in decimal for Beep.
+  struct Event {
+    std::string kind;
+    std::string text;
+  };
+
+  TestOutside();  // installs itself
+  ~TestOutside() override;  // puts back what was installed before
+
+  // Answers for the next MessageDlg calls, in order; mrNone once the script runs out.
+  std::deque<int> dialogAnswers;
+  std::vector<Event> events;
+  TScreenSize screen{1024, 768};
+  bool captureWorks = true;
+  std::uint8_t captureBlue = 0, captureGreen = 0, captureRed = 0;
+  TLocalTime now{2026, 12, 15, 12, 34, 56, 0};
+  unsigned processors = 2;
+  std::string exeName = "/tmp/dravenkel-test/Dravenkel";
+  std::string configHome = "/tmp/dravenkel-test/config";
+  // Called inside MessageDlg/ShowMessage before answering, as a nested loop would run.
+  std::function<void()> whileDialogOpen;
+
+  // Events of one kind, in order.
+  std::vector<std::string> Texts(const std::string& kind) const;
+  int Count(const std::string& kind) const;
+
+  int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons) override;
+  void ShowMessage(const std::string& msg) override;
+  void ShowErrorBox(const std::string& caption, const std::string& msg) override;
+  void MessageBeep(unsigned type) override;
+  void RequestShutdown(const std::string& message) override;
+  void OpenUrl(const std::string& url) override;
+  TScreenSize ScreenSize() override;
+  bool CaptureScreen(std::uintptr_t own, int x, int y, int w, int h, std::uint8_t* dest,
+                     std::ptrdiff_t stride) override;
+  TLocalTime Now() override;
+  unsigned ProcessorCount() override;
+  std::string ExeName() override;
+  std::string ConfigHome() override;
+
+ private:
+  Outside* previous_;
+};
+
+}  // namespace vcl
