@@ -1,0 +1,16 @@
+#pragma once
+// File formats the picture generator writes.
+#include <cstdint>
+#include <vector>
+
+#include "tools/pictures/Image.h"
+
+namespace pictures {
+
+// A Windows bitmap file, 24 bits a pixel, rows stored bottom-up and padded to 4 bytes.
+// Alpha is not stored.
+std::vector<std::uint8_t> EncodeBmp24(const Image& image);
+// A PNG file, 8-bit RGBA, not compressed (stored deflate blocks).
+std::vector<std::uint8_t> EncodePngRgba(const Image& image);
+
+}  // namespace pictures
