@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "Tables.h"
@@ -28,6 +30,20 @@ bool Eventually(Condition condition) {
     std::this_thread::sleep_for(1ms);
   }
   return true;
+}
+
+// Processor time a thread has used so far, in nanoseconds. A resumed thread that was not
+// yet scheduled when told to stop skips Execute, so tests that need a worker inside its
+// loop wait until it has run for a while first.
+std::uint64_t RunTime(vcl::THandle handle) {
+  std::ifstream in("/proc/self/task/" + std::to_string(handle) + "/schedstat");
+  std::uint64_t ns = 0;
+  in >> ns;
+  return ns;
+}
+
+bool Running(vcl::THandle handle) {
+  return Eventually([&] { return RunTime(handle) > 2'000'000; });
 }
 
 std::vector<int> AllowedProcessors() {
@@ -109,9 +125,9 @@ TEST_F(Pool, WorkersWithoutDataRunEmptyPassesAndStillStop) {
   state.IntReference = nullptr;
   state.ProcessorCount = 1;
   state.StartWorkers();
-  std::this_thread::sleep_for(20ms);
   fCheck* f = state.FloatWorkers[0];
   iCheck* i = state.IntWorkers[0];
+  ASSERT_TRUE(Running(f->Handle) && Running(i->Handle));
   f->Terminate();
   i->Terminate();
   EXPECT_TRUE(Eventually([&] { return f->Finished && i->Finished; }));
@@ -129,7 +145,7 @@ TEST_F(Pool, AStopInTheMiddleOfAPassFinishesWithTheCursorAtZero) {
   w.SeedA = 1009;
   w.SeedB = -2003;
   w.Resume();
-  std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(Running(w.Handle));  // a pass takes about 10 ms of processor time
   w.Terminate();
   ASSERT_TRUE(Eventually([&] { return w.Finished.load(); }));
   EXPECT_EQ(w.Cursor, 0);
