@@ -101,6 +101,13 @@ class PixelReader {
   }
 
   bool Usable() const { return usable_; }
+  // Four bytes a pixel in blue, green, red, alpha (or padding) order: the usual layout,
+  // read without decoding.
+  bool Plain32() const {
+    return bitsPerPixel_ == 32 && !msbFirst_ && channels_[0].mask == 0xff &&
+           channels_[1].mask == 0xff00 && channels_[2].mask == 0xff0000 &&
+           (!hasAlpha_ || alpha_.mask == 0xff000000u);
+  }
   bool HasAlpha() const { return hasAlpha_; }
   std::size_t RowBytes(int width) const {
     const std::size_t bits = static_cast<std::size_t>(width) * bitsPerPixel_;
@@ -236,10 +243,15 @@ struct Reader {
       std::uint8_t* out =
           canvas.data() +
           3 * ((static_cast<std::size_t>(part.y - area.y + y) * area.w) + (part.x - area.x));
+      const bool plain = pixels.Plain32();
       for (int x = 0; x < part.w; ++x, out += 3) {
         if (!keep.empty() && !keep[y * part.w + x]) continue;
-        std::uint8_t p[4];
-        pixels.Read(row, x, p);
+        std::uint8_t decoded[4];
+        const std::uint8_t* p = row + 4 * x;
+        if (!plain) {
+          pixels.Read(row, x, decoded);
+          p = decoded;
+        }
         if (!pixels.HasAlpha()) {
           std::memcpy(out, p, 3);
           continue;
