@@ -99,13 +99,7 @@ std::string UnescapeDesktopString(const std::string& s) {
 // The value of key `wanted` in group [Desktop Entry], as it stands in the file.
 bool FindEntryKey(const std::string& text, const std::string& wanted, std::string& value) {
   bool inGroup = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t end = text.find('\n', i);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(i, end - i);
-    i = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (const std::string& line : SplitLines(text)) {
     if (!line.empty() && line[0] == '[') {
       inGroup = line == "[Desktop Entry]";
       continue;

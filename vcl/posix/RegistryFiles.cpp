@@ -1,6 +1,6 @@
 // File primitives of the settings store and the autostart entries (POSIX).
 // [X] bounded whole-file read   [X] atomic replace (temp, fsync, rename, folder fsync)
-// [X] mkdir -p                  [X] ASCII case-insensitive names
+// [X] mkdir -p                  [X] ASCII case-insensitive names, line splitting
 #include "vcl/posix/RegistryFiles.h"
 
 #include <fcntl.h>
@@ -93,6 +93,19 @@ bool MakeDirectories(const std::string& dir, mode_t mode) {
     return false;
   if (::mkdir(dir.c_str(), mode) == 0) return true;
   return errno == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t end = text.find('\n', i);
+    if (end == std::string::npos) end = text.size();
+    std::size_t stop = end > i && text[end - 1] == '\r' ? end - 1 : end;
+    lines.push_back(text.substr(i, stop - i));
+    i = end + 1;
+  }
+  return lines;
 }
 
 bool SameName(const std::string& a, const std::string& b) {

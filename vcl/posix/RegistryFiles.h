@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace vcl::registry {
 
@@ -22,6 +23,10 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
 
 // Creates `dir` and its missing parents with `mode`. True when it exists afterwards.
 bool MakeDirectories(const std::string& dir, mode_t mode);
+
+// The lines of a text file without their line ends ("\n", or "\r\n" from an editor that
+// writes those); a last line without a line end counts.
+std::vector<std::string> SplitLines(const std::string& text);
 
 // ASCII case-insensitive equality, as the registry compares names.
 bool SameName(const std::string& a, const std::string& b);

@@ -210,13 +210,7 @@ bool Store::Parse(const std::string& text) {
   Store parsed;
   Key* current = nullptr;
   bool sawHeader = false;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t end = text.find('\n', i);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(i, end - i);
-    i = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();  // edited with CR LF line ends
+  for (const std::string& line : SplitLines(text)) {
     if (!sawHeader) {
       if (line != kHeader) return false;
       sawHeader = true;

@@ -95,26 +95,40 @@ ServiceThread& SoundThread() {
   return *thread;
 }
 
+// The application object that the background threads may still post to; cleared under the
+// lock while it is being destroyed.
+std::mutex appMutex;
+QCoreApplication* liveApp = nullptr;
+
 // Both threads are drained when an application object is destroyed (Qt calls the post
 // routines from its destructor, while its globals still stand). Registered again for every
 // new application object. User-interface thread only.
 void DrainServicesAtApplicationEnd() {
-  static QCoreApplication* registeredFor = nullptr;
   QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr || app == registeredFor) return;
-  registeredFor = app;
+  {
+    std::lock_guard<std::mutex> lock(appMutex);
+    if (app == nullptr || app == liveApp) return;
+    liveApp = app;
+  }
   qAddPostRoutine([] {
-    registeredFor = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(appMutex);
+      liveApp = nullptr;
+    }
     ShutdownThread().Drain(std::chrono::milliseconds(3000));
     SoundThread().Drain(std::chrono::milliseconds(500));
   });
 }
 
-// The X bell, rung on the user-interface thread. Any thread.
+// The X bell of a graphical application.
+void Bell() {
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) QApplication::beep();
+}
+
+// The bell rung on the user-interface thread, while the application object lives. Any thread.
 void RingBell() {
-  if (QCoreApplication* app = QCoreApplication::instance())
-    QMetaObject::invokeMethod(
-        app, [] { QApplication::beep(); }, Qt::QueuedConnection);
+  std::lock_guard<std::mutex> lock(appMutex);
+  if (liveApp) QMetaObject::invokeMethod(liveApp, &Bell, Qt::QueuedConnection);
 }
 
 #ifdef DRAVENKEL_HAVE_CANBERRA
@@ -225,7 +239,7 @@ void PlayMessageBeep(unsigned type) {
   });
 #else
   (void)type;
-  QApplication::beep();
+  Bell();
 #endif
 }
 
