@@ -7,8 +7,9 @@
 // [X] bounding shapes clip; 32-bit windows blend over (premultiplied alpha), others copy
 // [X] windows hidden under one opaque, unshaped window above them are not read
 // [X] root background from _XROOTPMAP_ID, else black
-// [X] requests pipelined in three rounds; errors (windows vanish mid-walk) come back with
-//     the replies, never to Qt's error handler
+// [X] requests pipelined in three rounds (plus one per level between our window and its
+//     top-level); errors (windows vanish mid-walk) come back with the replies, never to
+//     Qt's error handler
 // [X] no X11 (Wayland, offscreen) or a refusing server: false, one line on stderr
 // [ ] visuals of 8 bits a pixel (colour maps): such windows are left out
 #include <xcb/composite.h>
