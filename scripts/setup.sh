@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libx11-dev libx11-xcb-dev libxcb1-dev libxcb-composite0-dev libxcb-shape0-dev
   libxcomposite-dev libxext-dev libcanberra-dev fonts-wine
   xvfb xauth xdotool x11-utils imagemagick picom trayer
-  dbus dbus-x11 python3-dbusmock
+  dbus dbus-x11 python3-dbusmock python3-gi gir1.2-glib-2.0
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -55,7 +55,11 @@ void StretchSkin(const ConstPixels24& skin, const Pixels24& frame) {
 void RenderLensFrame(const ConstPixels24& skin, const Pixels24& frame, const Pixels24& screen,
                      const LensWindow& window, LensRandom& random) {
   StretchSkin(skin, frame);
-  ComposeLens(frame, screen, window, random);
+  // A local copy keeps the generator's state in registers: the pixel stores could otherwise
+  // alias it, and every draw would go through memory.
+  LensRandom local = random;
+  ComposeLens(frame, screen, window, local);
+  random = local;
 }
 
 }  // namespace ui

@@ -65,47 +65,67 @@ template <class Random100>
 void ComposeLens(const Pixels24& frame, const Pixels24& screen, const LensWindow& window,
                  Random100& random) {
   if (frame.Empty() || screen.Empty()) return;
+  // A column's source depends on nothing but the column: work each out once a frame, on the
+  // stack (frames wider than the table work them out pixel by pixel).
+  constexpr int kColumnTable = 1024;
+  int columns[kColumnTable];
+  const bool tabled = frame.Width <= kColumnTable;
+  if (tabled)
+    for (int x = 0; x < frame.Width; ++x)
+      columns[x] = LensSource(window.Left, window.Width, frame.Width, x, screen.Width);
   for (int y = 0; y < frame.Height; ++y) {
     const int sy = LensSource(window.Top, window.Height, frame.Height, y, screen.Height);
     std::uint8_t* p = frame.Row(y);
     std::uint8_t* const sourceRow = screen.Row(sy);
     for (int x = 0; x < frame.Width; ++x, p += 3) {
       if ((p[0] | p[1] | p[2]) == 0) continue;
-      const int sx = LensSource(window.Left, window.Width, frame.Width, x, screen.Width);
+      const int sx =
+          tabled ? columns[x] : LensSource(window.Left, window.Width, frame.Width, x, screen.Width);
       std::uint8_t* const s = sourceRow + 3 * sx;
       for (int c = 0; c < 3; ++c) {
+        // Without a branch: whether v lands is as random as the noise. keep is all ones when
+        // v is out of range.
         const int v = s[c] + static_cast<int>(random()) - 50;
-        if (v >= 0 && v <= 255) s[c] = static_cast<std::uint8_t>(v);
+        const int keep = -static_cast<int>(static_cast<unsigned>(v) > 255u);
+        s[c] = static_cast<std::uint8_t>((s[c] & keep) | (v & ~keep));
       }
       for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>((p[c] + s[c]) >> 1);
     }
   }
 }
 
-// The lens's noise source: integers uniformly drawn from 0..99 (SplitMix64, reduced without
-// bias by Lemire's multiply-shift with rejection). Plain 64-bit arithmetic, so it builds for
-// 32-bit targets too. Not thread safe: one per user.
+// The lens's noise source: integers uniformly drawn from 0..99. Each SplitMix64 step gives
+// four 16-bit words, each reduced without bias by Lemire's multiply-shift with rejection.
+// Plain 64-bit arithmetic, so it builds for 32-bit targets too. Not thread safe: one per user.
 class LensRandom {
  public:
   explicit LensRandom(std::uint64_t seed = 0x6a09e667f3bcc909ull) : state_(seed) {}
 
   int operator()() {
     for (;;) {
-      const std::uint64_t m = static_cast<std::uint64_t>(Next32()) * 100u;
-      // 2^32 mod 100 = 96: low words below it belong to an incomplete last round.
-      if (static_cast<std::uint32_t>(m) >= 96u) return static_cast<int>(m >> 32);
+      if (wordsLeft_ == 0) {
+        bits_ = Next64();
+        wordsLeft_ = 4;
+      }
+      const std::uint32_t m = static_cast<std::uint32_t>(bits_ & 0xffff) * 100u;
+      bits_ >>= 16;
+      --wordsLeft_;
+      // 2^16 mod 100 = 36: low halves below it belong to an incomplete last round.
+      if ((m & 0xffff) >= 36u) return static_cast<int>(m >> 16);
     }
   }
 
  private:
-  std::uint32_t Next32() {
+  std::uint64_t Next64() {
     std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
-    return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 32);
+    return z ^ (z >> 31);
   }
 
   std::uint64_t state_;
+  std::uint64_t bits_ = 0;
+  int wordsLeft_ = 0;
 };
 
 // One lens frame with the production noise source: refill, then compose.

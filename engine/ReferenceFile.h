@@ -1,0 +1,64 @@
+#pragma once
+// The reference data files fF.dat and fI.dat: a little-endian header (iterations, stride,
+// seed A, seed B) and a table of N + 1 pairs (expected p, expected q), N = iterations /
+// stride. Pure functions over bytes, shared by the loader, the generator and the tests.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TFloatHeader {
+  std::uint32_t Iterations = 0;
+  std::uint32_t Stride = 0;
+  double SeedA = 0;
+  double SeedB = 0;
+  static constexpr std::size_t Size = 24;      // bytes in the file
+  static constexpr std::size_t PairSize = 16;  // bytes of one (p, q) pair
+};
+
+struct TIntHeader {
+  std::uint32_t Iterations = 0;
+  std::uint32_t Stride = 0;
+  std::int32_t SeedA = 0;
+  std::int32_t SeedB = 0;
+  static constexpr std::size_t Size = 16;
+  static constexpr std::size_t PairSize = 8;
+};
+
+// The largest table a file may ask for: a worker's Cursor counts values in a signed
+// 32-bit integer, so 2 (N + 1) must stay below 2^31.
+constexpr std::uint64_t MaxTablePairs = 0x3FFFFFFF;
+
+// Overlays the first `size` bytes of a file (at most the header's size) on `header`: a
+// file shorter than its header changes only the bytes it holds.
+void OverlayHeader(const std::uint8_t* bytes, std::size_t size, TFloatHeader& header);
+void OverlayHeader(const std::uint8_t* bytes, std::size_t size, TIntHeader& header);
+// The header as the file stores it.
+std::vector<std::uint8_t> EncodeHeader(const TFloatHeader& header);
+std::vector<std::uint8_t> EncodeHeader(const TIntHeader& header);
+
+// Pairs in the table, iterations / stride + 1; stride must not be 0.
+constexpr std::uint64_t TablePairs(std::uint32_t iterations, std::uint32_t stride) {
+  return std::uint64_t(iterations / stride) + 1;
+}
+// Pairs a pass compares, those of the iterations 0, stride, 2 stride, ... below iterations;
+// stride must not be 0.
+constexpr std::uint64_t ComparedPairs(std::uint32_t iterations, std::uint32_t stride) {
+  return (std::uint64_t(iterations) + stride - 1) / stride;
+}
+// Bytes of a table of `pairs` pairs, or 0 when it cannot be held: more than MaxTablePairs,
+// or more than this process can address.
+std::size_t TableBytes(std::uint64_t pairs, std::size_t pairSize);
+
+// A generated file, or why the header was refused.
+struct TGeneratedFile {
+  std::vector<std::uint8_t> Bytes;  // empty when refused
+  std::string Error;                // empty when generated
+};
+// Runs a pass as a worker would and records p and q of every compared iteration; a pair
+// that is read but never compared holds zeros. Refuses a header whose pass would fault
+// (stride 0, a zero divisor, an overflow, an invalid operation, a NaN at a comparison) or
+// whose table is too large, naming the iteration. The floating-point one borrows the
+// calling thread's x87 unit and puts it back.
+TGeneratedFile GenerateFile(const TFloatHeader& header);
+TGeneratedFile GenerateFile(const TIntHeader& header);

@@ -1,0 +1,78 @@
+#pragma once
+// The check engine's part of the run state: the processor count, the reference headers and
+// tables of both kinds, the two worker arrays and the counts the monitor saw last. The main
+// window inherits it, so its start-up and close call these operations directly. Every
+// field starts at zero (null pointers, empty slots). User-interface thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class fCheck;
+class iCheck;
+
+// Capacity of each per-processor array.
+constexpr unsigned MaxProcessors = 128;
+
+// What LoadReferenceData reports; any hook may be left empty.
+struct TLoadHooks {
+  // A table could not be allocated (the application tells the user and ends). The header's
+  // iterations stay 0, so no worker of that kind compares against the absent table.
+  std::function<void()> AllocationFailed;
+  // No file of this name could be opened in any of the places searched.
+  std::function<void(const std::string& fileName)> NotFound;
+  // A file was found but refused (its stride is 0) and treated as missing. When empty,
+  // NotFound is called instead, so a refused file is never passed over in silence.
+  std::function<void(const std::string& fileName)> Refused;
+};
+
+struct TRunState {
+  std::uint32_t ProcessorCount = 0;
+  double* FloatReference = nullptr;      // owned; never freed while workers may run
+  std::int32_t* IntReference = nullptr;  // owned; likewise
+  std::uint32_t FloatIterations = 0;
+  std::uint32_t IntIterations = 0;
+  std::uint32_t FloatStride = 0;
+  std::uint32_t IntStride = 0;
+  double FloatSeedA = 0;
+  double FloatSeedB = 0;
+  std::int32_t IntSeedA = 0;
+  std::int32_t IntSeedB = 0;
+  fCheck* FloatWorkers[MaxProcessors] = {};  // owned; slot k pinned to processor k
+  iCheck* IntWorkers[MaxProcessors] = {};
+  std::int32_t LastFloatErrors[MaxProcessors] = {};
+  std::int32_t LastIntErrors[MaxProcessors] = {};
+
+  // Reads fF.dat, then fI.dat, into the headers and tables. Each is looked for by its bare
+  // name in the current directory, then beside the executable, then in the installed data
+  // directory (ReferenceDirectories). A missing file leaves its kind as it was; a stride of
+  // 0 is refused like a missing file; a table that cannot be allocated leaves its kind
+  // without a table and with 0 iterations; a file shorter than its table leaves the rest of
+  // the table zero. Call before StartWorkers.
+  void LoadReferenceData(const TLoadHooks& hooks);
+  // The same, searching `directories` in order ("" is the current directory; others end
+  // with '/').
+  void LoadReferenceData(const TLoadHooks& hooks, const std::vector<std::string>& directories);
+
+  // Creates, parameterises, lowers to below-normal priority, pins and resumes one fCheck per
+  // processor (slots 0 to ProcessorCount - 1, at most MaxProcessors), every one of them
+  // before the first iCheck, then the same for the iChecks. Slot k is pinned to the k-th
+  // processor the process may use: by the mask 1 << k, and by index from slot 32 on, where
+  // a 32-bit mask runs out. Throws vcl::Exception when a thread cannot be created; the
+  // slots from there on stay empty.
+  void StartWorkers();
+
+  // Asks every worker of both kinds to stop; then, without sleeping, waits until every
+  // floating-point worker has finished (or its thread has ended without finishing, after a
+  // fault or without ever running; an empty slot counts as finished), frees them and
+  // empties their slots; then the same for the integer workers.
+  void StopWorkers();
+
+  // Frees both tables and clears their pointers. Only once no worker can read them: the
+  // program itself never calls it (the tables end with the process); tests and tools do.
+  void FreeReferenceData();
+};
+
+// Where LoadReferenceData looks, in order: the current directory (""), the executable's
+// directory, the installed data directory.
+std::vector<std::string> ReferenceDirectories();

@@ -1,0 +1,217 @@
+// One pass of each worker, run on the test thread with a scripted stop: which iterations
+// are compared, how mismatches count, how a stop and a fault end the pass.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "Tables.h"
+#include "engine/Unit3.h"
+#include "engine/Unit4.h"
+
+namespace {
+
+// Both kinds behind one face, so every case runs on both workers.
+struct FloatKind {
+  using Worker = fCheck;
+  using Value = double;
+  using Seed = double;
+  static constexpr Seed A = -1.7, B = 2.3;
+  static std::vector<Value> Table(std::uint32_t iterations, std::uint32_t stride) {
+    return FloatTable({iterations, stride, A, B});
+  }
+  static TPassEnd Pass(Worker& w, const std::function<bool()>& stop) {
+    TCheckArithmetic unit;
+    return FloatPass(w, stop);
+  }
+};
+
+struct IntKind {
+  using Worker = iCheck;
+  using Value = std::int32_t;
+  using Seed = std::int32_t;
+  static constexpr Seed A = 1009, B = -2003;
+  static std::vector<Value> Table(std::uint32_t iterations, std::uint32_t stride) {
+    return IntTable({iterations, stride, A, B});
+  }
+  static TPassEnd Pass(Worker& w, const std::function<bool()>& stop) { return IntPass(w, stop); }
+};
+
+template <class Kind>
+class Pass : public ::testing::Test {
+ protected:
+  using Worker = typename Kind::Worker;
+  using Value = typename Kind::Value;
+
+  // The worker object serves only for its fields: it is never resumed, so its thread skips
+  // Execute when the object goes.
+  Worker w{true};
+  std::vector<Value> table;
+
+  void Use(std::vector<Value> t, std::uint32_t iterations, std::uint32_t stride) {
+    table = std::move(t);
+    w.Reference = table.empty() ? nullptr : table.data();
+    w.Iterations = iterations;
+    w.Stride = stride;
+    w.SeedA = Kind::A;
+    w.SeedB = Kind::B;
+  }
+  TPassEnd Run(const std::function<bool()>& stop = [] { return false; }) {
+    return Kind::Pass(w, stop);
+  }
+};
+
+using Kinds = ::testing::Types<FloatKind, IntKind>;
+TYPED_TEST_SUITE(Pass, Kinds);
+
+TYPED_TEST(Pass, ComparesEveryStrideThIterationAndNoOther) {
+  struct Case {
+    std::uint32_t iterations, stride;
+    std::vector<std::uint32_t> checked;  // iterations whose pair is compared
+    std::uint64_t read;                  // pairs in the table
+  } cases[] = {
+      {10, 3, {0, 3, 6, 9}, 4}, {9, 3, {0, 3, 6}, 4}, {2, 5, {0}, 1}, {0, 3, {}, 1},
+      {4, 1, {0, 1, 2, 3}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.iterations << "/" << c.stride);
+    EXPECT_EQ(TablePairs(c.iterations, c.stride), c.read);
+    EXPECT_EQ(ComparedPairs(c.iterations, c.stride), c.checked.size());
+    // Every value wrong: each compared pair counts 2, and the cursor moves only there.
+    auto wrong = TypeParam::Table(c.iterations, c.stride);
+    for (auto& v : wrong) v += 1;
+    this->Use(wrong, c.iterations, c.stride);
+    std::vector<std::uint32_t> checked;
+    std::int32_t lastCursor = 0;
+    std::uint32_t i = 0;
+    EXPECT_EQ(this->Run([&] {
+      if (this->w.Cursor != lastCursor) checked.push_back(i);
+      lastCursor = this->w.Cursor;
+      ++i;
+      return false;
+    }),
+              TPassEnd::Completed);
+    EXPECT_EQ(checked, c.checked);
+    EXPECT_EQ(this->w.Errors, std::int32_t(2 * c.checked.size()));
+    EXPECT_EQ(this->w.Cursor, 0);
+    // The generated table itself: no error.
+    this->w.Errors = 0;
+    this->Use(TypeParam::Table(c.iterations, c.stride), c.iterations, c.stride);
+    EXPECT_EQ(this->Run(), TPassEnd::Completed);
+    EXPECT_EQ(this->w.Errors, 0);
+  }
+}
+
+TYPED_TEST(Pass, EachCheckCountsZeroOneOrTwo) {
+  struct Case {
+    bool wrongP, wrongQ;
+    int errors;
+  } cases[] = {{false, false, 0}, {true, false, 1}, {false, true, 1}, {true, true, 2}};
+  for (const Case& c : cases) {
+    auto table = TypeParam::Table(30, 7);
+    if (c.wrongP) table[2 * 2] += 1;  // pair 2: iteration 14
+    if (c.wrongQ) table[2 * 2 + 1] -= 1;
+    this->w.Errors = 0;
+    this->Use(table, 30, 7);
+    EXPECT_EQ(this->Run(), TPassEnd::Completed);
+    EXPECT_EQ(this->w.Errors, c.errors) << c.wrongP << c.wrongQ;
+  }
+}
+
+TYPED_TEST(Pass, ErrorCountWrapsAround) {
+  auto table = TypeParam::Table(10, 3);
+  table[0] += 1;
+  this->Use(table, 10, 3);
+  this->w.Errors = INT_MAX;
+  this->Run();
+  EXPECT_EQ(this->w.Errors, INT_MIN);
+}
+
+TYPED_TEST(Pass, AStopEndsThePassAfterTheIterationUnderWay) {
+  this->Use(TypeParam::Table(1000, 10), 1000, 10);
+  for (int stopAt : {1, 5, 37}) {
+    int iterations = 0;
+    EXPECT_EQ(this->Run([&] { return ++iterations == stopAt; }), TPassEnd::Stopped);
+    EXPECT_EQ(iterations, stopAt);
+    EXPECT_EQ(this->w.Cursor, 0);
+  }
+}
+
+TYPED_TEST(Pass, ZeroIterationsRunNothingAndNeedNoTable) {
+  this->Use({}, 0, 0);
+  int polls = 0;
+  EXPECT_EQ(this->Run([&] { return ++polls, false; }), TPassEnd::Completed);
+  EXPECT_EQ(polls, 0);
+  EXPECT_EQ(this->w.Errors, 0);
+}
+
+TYPED_TEST(Pass, ComparingWithoutAStrideOrATableFaultsAtOnce) {
+  auto table = TypeParam::Table(10, 3);
+  this->Use(table, 10, 0);
+  EXPECT_EQ(this->Run(), TPassEnd::Faulted);
+  this->Use({}, 10, 3);
+  EXPECT_EQ(this->Run(), TPassEnd::Faulted);
+  EXPECT_EQ(this->w.Errors, 0);
+}
+
+TEST(FloatPassFaults, ANaNMetAtAComparisonEndsThePassAfterTheCountsBeforeIt) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    int index;         // table value replaced by a NaN
+    bool wrongPFirst;  // pair 1's p made wrong too
+    TPassEnd end;
+    int errors;
+  } cases[] = {
+      {"NaN as p of pair 1", 2, false, TPassEnd::Faulted, 0},
+      {"NaN as q of pair 1 after a wrong p", 3, true, TPassEnd::Faulted, 1},
+      {"NaN in the pair read but never compared", 6, false, TPassEnd::Completed, 0},
+  };
+  for (const Case& c : cases) {
+    fCheck w(true);
+    std::vector<double> table = FloatTable({9, 3, -1.7, 2.3});
+    if (c.wrongPFirst) table[2] += 1;
+    table[c.index] = nan;
+    w.Reference = table.data();
+    w.Iterations = 9;
+    w.Stride = 3;
+    w.SeedA = -1.7;
+    w.SeedB = 2.3;
+    EXPECT_EQ(FloatKind::Pass(w, [] { return false; }), c.end) << c.name;
+    EXPECT_EQ(w.Errors, c.errors) << c.name;
+  }
+}
+
+TEST(FloatPassFaults, ArithmeticFaultsEndThePassBeforeItsFirstComparison) {
+  struct Case {
+    double A, B;
+  } cases[] = {{0, 1}, {1, 0}, {1e308, -1e308}, {1, 1e-320}};
+  for (const Case& c : cases) {
+    fCheck w(true);
+    std::vector<double> table(8, 0.0);
+    w.Reference = table.data();
+    w.Iterations = 4;
+    w.Stride = 1;
+    w.SeedA = c.A;
+    w.SeedB = c.B;
+    EXPECT_EQ(FloatKind::Pass(w, [] { return false; }), TPassEnd::Faulted) << c.A << " " << c.B;
+    EXPECT_EQ(w.Errors, 0);
+  }
+}
+
+TEST(IntPassFaults, SeedAZeroDividesByZeroBeforeTheFirstComparison) {
+  iCheck w(true);
+  std::vector<std::int32_t> table(8, 0);
+  w.Reference = table.data();
+  w.Iterations = 4;
+  w.Stride = 1;
+  w.SeedA = 0;
+  w.SeedB = 2;
+  EXPECT_EQ(IntKind::Pass(w, [] { return false; }), TPassEnd::Faulted);
+  EXPECT_EQ(w.Errors, 0);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The reference file format, the generator, and the data files the build ships.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "Tables.h"
+#include "engine/FloatUnit.h"
+#include "engine/Recurrence.h"
+#include "engine/Unit3.h"
+#include "engine/Unit4.h"
+
+namespace {
+
+TEST(ReferenceHeader, AShortFileChangesOnlyTheBytesItHolds) {
+  TIntHeader h{0x11111111, 0x22222222, 0x33333333, 0x44444444};
+  const std::uint8_t bytes[] = {1, 0, 0, 0, 0xAA, 0xBB};
+  OverlayHeader(bytes, sizeof bytes, h);
+  EXPECT_EQ(h.Iterations, 1u);
+  EXPECT_EQ(h.Stride, 0x2222BBAAu);
+  EXPECT_EQ(h.SeedA, 0x33333333);
+  EXPECT_EQ(h.SeedB, 0x44444444);
+
+  TFloatHeader f{7, 3, 1.5, -2.5};
+  TFloatHeader read{};
+  std::vector<std::uint8_t> image = EncodeHeader(f);
+  ASSERT_EQ(image.size(), 24u);
+  OverlayHeader(image.data(), image.size() + 100, read);  // bytes past the header: ignored
+  EXPECT_EQ(read.Iterations, 7u);
+  EXPECT_EQ(read.Stride, 3u);
+  EXPECT_EQ(read.SeedA, 1.5);
+  EXPECT_EQ(read.SeedB, -2.5);
+}
+
+TEST(ReferenceHeader, TablesBeyondWhatACursorCanIndexDoNotFit) {
+  EXPECT_EQ(TableBytes(MaxTablePairs, 16), MaxTablePairs * 16);
+  EXPECT_EQ(TableBytes(MaxTablePairs + 1, 16), 0u);
+  EXPECT_EQ(TableBytes(TablePairs(0xFFFFFFFF, 1), 8), 0u);
+}
+
+TEST(Generator, FirstPairFollowsFromTheSeeds) {
+  const TFloatHeader f{9, 3, 2.5, -0.75};
+  auto table = FloatTable(f);
+  ASSERT_EQ(table.size(), 8u);
+  EXPECT_EQ(table[0], -2.5);
+  {
+    TCheckArithmetic unit;
+    volatile long double a = 2.5L, b = -0.75L, tenth = 0.1;
+    EXPECT_EQ(table[1], double(a * tenth + b * tenth));
+  }
+  EXPECT_EQ(table[6], 0.0);  // pair 3 is read, never compared: zero
+  EXPECT_EQ(table[7], 0.0);
+
+  auto ints = IntTable({10, 3, 1009, -2003});
+  EXPECT_EQ(ints[0], -1009);
+  EXPECT_EQ(ints[1], 1000 + 1000 * -2003);
+}
+
+TEST(Generator, RefusesHeadersThatWouldFaultNamingTheIteration) {
+  struct Case {
+    const char* name;
+    TGeneratedFile file;
+    const char* says;
+  } cases[] = {
+      {"float stride 0", GenerateFile(TFloatHeader{10, 0, 1, 1}), "stride 0"},
+      {"int stride 0", GenerateFile(TIntHeader{10, 0, 3, 2}), "stride 0"},
+      {"float seed A 0", GenerateFile(TFloatHeader{10, 3, 0, 1}), "iteration 0 faults: invalid"},
+      {"float q reaches 0", GenerateFile(TFloatHeader{10, 3, 1e308, -1e308}),
+       "iteration 0 faults: division by zero"},
+      {"float overflow", GenerateFile(TFloatHeader{10, 3, 1, 1e-320}),
+       "iteration 0 faults: overflow"},
+      {"float NaN seed", GenerateFile(TFloatHeader{10, 3, NAN, 1}), "iteration 0 faults: a NaN"},
+      {"int seed A 0", GenerateFile(TIntHeader{10, 3, 0, 2}),
+       "iteration 0 faults: division by zero: p * q / A"},
+      {"int p reaches 0", GenerateFile(TIntHeader{100, 3, 3, 2}),
+       "iteration 51 faults: division by zero: q / p"},
+      {"table too large", GenerateFile(TIntHeader{0xFFFFFFFF, 1, 3, 2}), "too large"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.file.Bytes.empty()) << c.name;
+    EXPECT_NE(c.file.Error.find(c.says), std::string::npos) << c.name << ": " << c.file.Error;
+  }
+  // Faults past the last iteration do not matter: 51 iterations of seeds 3 and 2 are fine.
+  EXPECT_EQ(GenerateFile(TIntHeader{51, 3, 3, 2}).Error, "");
+}
+
+std::vector<std::uint8_t> ReadShipped(const char* name) {
+  std::ifstream in(std::string(DRAVENKEL_BIN_DIR) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The files beside the executable are what the generator makes for their header, and a
+// whole pass over them compares every pair without an error or a fault.
+TEST(ShippedData, BothFilesMatchEveryComparedPairOfAPass) {
+  {
+    auto bytes = ReadShipped("fF.dat");
+    TFloatHeader h;
+    OverlayHeader(bytes.data(), bytes.size(), h);
+    ASSERT_GT(h.Iterations, 0u);
+    EXPECT_EQ(bytes, GenerateFile(h).Bytes);
+    std::vector<double> table((bytes.size() - h.Size) / 8);
+    std::memcpy(table.data(), bytes.data() + h.Size, table.size() * 8);
+    fCheck w(true);
+    w.Reference = table.data();
+    w.Iterations = h.Iterations;
+    w.Stride = h.Stride;
+    w.SeedA = h.SeedA;
+    w.SeedB = h.SeedB;
+    TCheckArithmetic unit;
+    EXPECT_EQ(FloatPass(w, [] { return false; }), TPassEnd::Completed);
+    EXPECT_EQ(w.Errors, 0);
+  }
+  {
+    auto bytes = ReadShipped("fI.dat");
+    TIntHeader h;
+    OverlayHeader(bytes.data(), bytes.size(), h);
+    ASSERT_GT(h.Iterations, 0u);
+    EXPECT_EQ(bytes, GenerateFile(h).Bytes);
+    std::vector<std::int32_t> table((bytes.size() - h.Size) / 4);
+    std::memcpy(table.data(), bytes.data() + h.Size, table.size() * 4);
+    iCheck w(true);
+    w.Reference = table.data();
+    w.Iterations = h.Iterations;
+    w.Stride = h.Stride;
+    w.SeedA = h.SeedA;
+    w.SeedB = h.SeedB;
+    EXPECT_EQ(IntPass(w, [] { return false; }), TPassEnd::Completed);
+    EXPECT_EQ(w.Errors, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// TThread and the system-call stand-ins it works with.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Windows.h"
+#include "vcl/testing/TestOutside.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Counts its runs; runs until told to stop, or throws when asked to.
+class Probe : public vcl::TThread {
+ public:
+  explicit Probe(bool throws = false) : TThread(true), throws_(throws) {}
+  std::atomic<int> runs{0};
+
+ protected:
+  void Execute() override {
+    ++runs;
+    if (throws_) throw std::runtime_error("escapes Execute");
+    while (!Terminated()) std::this_thread::sleep_for(1ms);
+  }
+
+ private:
+  bool throws_;
+};
+
+template <class Condition>
+bool Eventually(Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+TEST(TThread, RunsExecuteOnceOnlyAfterResume) {
+  Probe t;
+  EXPECT_NE(t.Handle, 0u);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(t.runs, 0);
+  t.Resume();
+  t.Resume();
+  EXPECT_TRUE(Eventually([&] { return t.runs == 1; }));
+  EXPECT_FALSE(t.Ended());
+  t.Terminate();
+  EXPECT_TRUE(t.Terminated());
+  EXPECT_TRUE(Eventually([&] { return t.Ended(); }));
+  EXPECT_EQ(t.runs, 1);
+}
+
+TEST(TThread, AThreadStoppedBeforeItRanSkipsExecuteAndEnds) {
+  Probe t;
+  t.Terminate();
+  EXPECT_TRUE(Eventually([&] { return t.Ended(); }));
+  t.Resume();
+  EXPECT_EQ(t.runs, 0);
+}
+
+TEST(TThread, DestructionStopsAndWaitsForRunningAndNeverRunThreads) {
+  auto never = std::make_unique<Probe>();
+  auto running = std::make_unique<Probe>();
+  running->Resume();
+  ASSERT_TRUE(Eventually([&] { return running->runs == 1; }));
+  never.reset();
+  running.reset();  // returns only once Execute has seen Terminated and left
+}
+
+TEST(TThread, AnExceptionLeavingExecuteEndsOnlyThatThread) {
+  Probe t(true);
+  t.Resume();
+  EXPECT_TRUE(Eventually([&] { return t.Ended(); }));
+  EXPECT_EQ(t.runs, 1);
+}
+
+TEST(TThread, OnlySuspendedCreationIsOffered) {
+  struct Started : vcl::TThread {
+    Started() : TThread(false) {}
+    void Execute() override {}
+  };
+  EXPECT_THROW(Started(), vcl::Exception);
+}
+
+TEST(GetSystemInfo, ReportsTheProcessorsCappedToTheRunStatesCapacity) {
+  vcl::TestOutside outside;
+  struct Case {
+    unsigned seen, reported;
+  } cases[] = {{1, 1}, {2, 2}, {32, 32}, {128, 128}, {200, 128}, {0, 1}};
+  for (const Case& c : cases) {
+    outside.processors = c.seen;
+    vcl::SYSTEM_INFO info;
+    vcl::GetSystemInfo(&info);
+    EXPECT_EQ(info.dwNumberOfProcessors, c.reported) << c.seen;
+  }
+}
+
+std::vector<int> Allowed() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(getpid(), sizeof set, &set);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}
+
+std::vector<int> PinnedTo(vcl::THandle h) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(pid_t(h), sizeof set, &set);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}
+
+TEST(Affinity, MaskBitsAndIndicesNameTheProcessorsTheProcessMayUse) {
+  const std::vector<int> allowed = Allowed();
+  const unsigned n = unsigned(allowed.size());
+  Probe t;
+  for (unsigned k = 0; k < n && k < 32; ++k) {
+    EXPECT_NE(vcl::SetThreadAffinityMask(t.Handle, vcl::DWORD_PTR(1) << k), 0u) << k;
+    EXPECT_EQ(PinnedTo(t.Handle), std::vector<int>{allowed[k]}) << k;
+    EXPECT_NE(vcl::SetThreadAffinityIndex(t.Handle, k), 0) << k;
+    EXPECT_EQ(PinnedTo(t.Handle), std::vector<int>{allowed[k]}) << k;
+  }
+  // The previous mask comes back; a mask or index past the processors changes nothing.
+  EXPECT_EQ(vcl::SetThreadAffinityMask(t.Handle, 1), vcl::DWORD_PTR(1) << ((n - 1) % 32));
+  if (n < 64) {
+    EXPECT_EQ(vcl::SetThreadAffinityMask(t.Handle, vcl::DWORD_PTR(1) << n), 0u);
+  }
+  EXPECT_EQ(vcl::SetThreadAffinityIndex(t.Handle, n), 0);
+  EXPECT_EQ(PinnedTo(t.Handle), std::vector<int>{allowed[0]});
+}
+
+TEST(Affinity, HandlesOfEndedOrUnknownThreadsAreRefused) {
+  vcl::THandle gone;
+  {
+    Probe t;
+    gone = t.Handle;
+  }
+  EXPECT_EQ(vcl::SetThreadAffinityMask(gone, 1), 0u);
+  EXPECT_EQ(vcl::SetThreadAffinityIndex(gone, 0), 0);
+  EXPECT_EQ(vcl::SetThreadPriority(gone, vcl::THREAD_PRIORITY_NORMAL), 0);
+  EXPECT_EQ(vcl::GetThreadPriority(gone), vcl::THREAD_PRIORITY_ERROR_RETURN);
+  EXPECT_EQ(vcl::SetPriorityClass(vcl::HANDLE(getpid()), vcl::NORMAL_PRIORITY_CLASS), 0);
+}
+
+int NiceOf(vcl::THandle h) {
+  errno = 0;
+  return getpriority(PRIO_PROCESS, id_t(h));
+}
+
+// Each thread's nice value is the class's plus its level's offset; with privilege the
+// class can be raised, without it the refused change leaves everything as it was.
+TEST(Priority, ThreadNiceIsClassPlusLevelOffset) {
+  const int startNice = NiceOf(vcl::THandle(getpid()));
+  Probe t;
+  EXPECT_EQ(vcl::GetThreadPriority(t.Handle), vcl::THREAD_PRIORITY_NORMAL);
+  EXPECT_EQ(vcl::SetThreadPriority(t.Handle, 5), 0);
+  ASSERT_NE(vcl::SetThreadPriority(t.Handle, vcl::THREAD_PRIORITY_BELOW_NORMAL), 0);
+  EXPECT_EQ(NiceOf(t.Handle), startNice + 2);
+  EXPECT_EQ(vcl::GetThreadPriority(t.Handle), vcl::THREAD_PRIORITY_BELOW_NORMAL);
+
+  if (vcl::SetPriorityClass(vcl::GetCurrentProcess(), vcl::HIGH_PRIORITY_CLASS)) {
+    EXPECT_EQ(NiceOf(vcl::THandle(getpid())), -10);
+    EXPECT_EQ(NiceOf(t.Handle), -8);
+    ASSERT_NE(vcl::SetThreadPriority(t.Handle, vcl::THREAD_PRIORITY_HIGHEST), 0);
+    EXPECT_EQ(NiceOf(t.Handle), -14);
+    ASSERT_NE(vcl::SetPriorityClass(vcl::GetCurrentProcess(), vcl::NORMAL_PRIORITY_CLASS), 0);
+    EXPECT_EQ(NiceOf(vcl::THandle(getpid())), 0);
+    EXPECT_EQ(NiceOf(t.Handle), -4);
+    setpriority(PRIO_PROCESS, id_t(getpid()), startNice);
+  } else {
+    EXPECT_EQ(NiceOf(vcl::THandle(getpid())), startNice);
+    EXPECT_EQ(NiceOf(t.Handle), startNice + 2);
+  }
+}
+
+}  // namespace

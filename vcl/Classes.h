@@ -1,0 +1,62 @@
+#pragma once
+// TThread: a thread object whose Execute runs on its own operating-system thread.
+// [X] suspended creation, Resume, Terminate, Terminated, Handle, Execute, waiting destructor
+// [X] Ended: the thread has left Execute or skipped it (for stoppers that must not hang)
+// [ ] CreateSuspended false (refused: see the constructor), FreeOnTerminate, Synchronize
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace vcl {
+
+// An operating-system thread as the priority and affinity calls of vcl/Windows.h accept it.
+using THandle = std::uintptr_t;
+
+class TThread {
+ public:
+  // Creates the operating-system thread. With CreateSuspended true it exists but does not
+  // run Execute until Resume. Throws vcl::Exception when the thread cannot be created, and
+  // for CreateSuspended false: a base class cannot start Execute safely before the derived
+  // object is built, so callers create suspended and call Resume.
+  explicit TThread(bool CreateSuspended);
+  // Sets Terminated, lets a thread that never ran go on (it then skips Execute) and waits
+  // for the thread to end. User-interface thread; never from the thread itself.
+  virtual ~TThread();
+  TThread(const TThread&) = delete;
+  TThread& operator=(const TThread&) = delete;
+
+  // Lets a suspended thread run Execute; later calls do nothing. Any thread but this one.
+  void Resume();
+  // Asks Execute to stop; a thread that never ran is let go at once and skips Execute.
+  // Any thread.
+  void Terminate();
+  // True once Terminate has been called; every call reads the flag afresh. Any thread.
+  bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+  // True once the thread has left Execute, or skipped it, and no longer touches this
+  // object apart from ending. Any thread.
+  bool Ended() const { return ended_.load(std::memory_order_acquire); }
+
+  // The thread as SetThreadPriority and SetThreadAffinityMask take it; valid from
+  // construction until destruction.
+  const THandle& Handle = handle_;
+
+ protected:
+  // The thread's work; runs at most once, on this object's own thread.
+  virtual void Execute() = 0;
+
+ private:
+  static void* Run(void* self);
+  void Release();  // opens the start gate
+
+  THandle handle_ = 0;
+  std::uintptr_t thread_ = 0;  // pthread_t
+  std::atomic<bool> terminated_{false};
+  std::atomic<bool> ended_{false};
+  std::mutex gate_;
+  std::condition_variable gateChanged_;
+  bool released_ = false;   // guarded by gate_
+  bool published_ = false;  // guarded by gate_: handle_ is set
+};
+
+}  // namespace vcl

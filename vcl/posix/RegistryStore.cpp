@@ -1,0 +1,275 @@
+// The typed store behind HKEY_CURRENT_USER: its model and its text file (format in the
+// header).
+// [X] keys, REG_DWORD, REG_SZ, REG_EXPAND_SZ    [X] any byte in names and texts
+// [X] damaged file reads as empty, moved aside on the next write
+#include "vcl/posix/RegistryStore.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "vcl/posix/RegistryFiles.h"
+
+namespace vcl::registry {
+namespace {
+
+constexpr const char* kHeader = "DravenKelRegistry 1";
+constexpr mode_t kStoreMode = 0600;  // the user's own settings
+constexpr mode_t kFolderMode = 0700;
+
+bool IsPrefixKey(const std::string& parent, const std::string& child) {
+  return child.size() > parent.size() && child[parent.size()] == '\\' &&
+         (parent.empty() ? false : SameName(parent, child.substr(0, parent.size())));
+}
+
+void AppendQuoted(std::string& out, const std::string& s) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  for (char ch : s) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\' || c == '"') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c == 0x7f) {
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+  out += '"';
+}
+
+// Reads the tokens of one line: bare words and quoted strings.
+class LineReader {
+ public:
+  explicit LineReader(const std::string& line) : s_(line) {}
+
+  bool AtEnd() {
+    SkipBlanks();
+    return i_ == s_.size();
+  }
+  bool Word(std::string& out) {
+    SkipBlanks();
+    std::size_t start = i_;
+    while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t' && s_[i_] != '"') ++i_;
+    out.assign(s_, start, i_ - start);
+    return !out.empty();
+  }
+  bool Quoted(std::string& out) {
+    SkipBlanks();
+    out.clear();
+    if (i_ >= s_.size() || s_[i_] != '"') return false;
+    ++i_;
+    while (i_ < s_.size()) {
+      unsigned char c = static_cast<unsigned char>(s_[i_++]);
+      if (c == '"') return true;
+      if (c < 0x20 || c == 0x7f) return false;
+      if (c != '\\') {
+        out += char(c);
+        continue;
+      }
+      if (i_ >= s_.size()) return false;
+      char e = s_[i_++];
+      if (e == '\\' || e == '"') {
+        out += e;
+      } else if (e == 'x' && i_ + 2 <= s_.size() && HexDigit(s_[i_]) >= 0 &&
+                 HexDigit(s_[i_ + 1]) >= 0) {
+        out += char(HexDigit(s_[i_]) * 16 + HexDigit(s_[i_ + 1]));
+        i_ += 2;
+      } else {
+        return false;
+      }
+    }
+    return false;  // no closing quote
+  }
+
+ private:
+  static int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+  void SkipBlanks() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+  }
+  const std::string& s_;
+  std::size_t i_ = 0;
+};
+
+bool ParseDword(const std::string& word, std::uint32_t& out) {
+  if (word.empty() || word.size() > 10) return false;
+  std::uint64_t v = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + std::uint64_t(c - '0');
+  }
+  if (v > 0xffffffffu) return false;
+  out = std::uint32_t(v);
+  return true;
+}
+
+}  // namespace
+
+std::string NormalizeKeyPath(const std::string& path) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t end = path.find('\\', i);
+    if (end == std::string::npos) end = path.size();
+    if (end > i) {
+      if (!out.empty()) out += '\\';
+      out.append(path, i, end - i);
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
+bool Store::HasKey(const std::string& path) const {
+  if (path.empty()) return true;  // the root
+  for (const Key& k : keys)
+    if (SameName(k.path, path) || IsPrefixKey(path, k.path)) return true;
+  return false;
+}
+
+Key* Store::FindKey(const std::string& path) {
+  for (Key& k : keys)
+    if (SameName(k.path, path)) return &k;
+  return nullptr;
+}
+
+const Key* Store::FindKey(const std::string& path) const {
+  return const_cast<Store*>(this)->FindKey(path);
+}
+
+Key& Store::AddKey(const std::string& path) {
+  if (Key* k = FindKey(path)) return *k;
+  keys.push_back(Key{path, {}});
+  return keys.back();
+}
+
+const Value* Store::FindValue(const Key& key, const std::string& name) {
+  for (const Value& v : key.values)
+    if (SameName(v.name, name)) return &v;
+  return nullptr;
+}
+
+void Store::SetValue(Key& key, Value value) {
+  for (Value& v : key.values) {
+    if (SameName(v.name, value.name)) {
+      value.name = v.name;
+      v = std::move(value);
+      return;
+    }
+  }
+  key.values.push_back(std::move(value));
+}
+
+bool Store::RemoveValue(Key& key, const std::string& name) {
+  for (auto it = key.values.begin(); it != key.values.end(); ++it) {
+    if (SameName(it->name, name)) {
+      key.values.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string Store::Serialize() const {
+  std::string out = kHeader;
+  out += '\n';
+  for (const Key& k : keys) {
+    out += "key ";
+    AppendQuoted(out, k.path);
+    out += '\n';
+    for (const Value& v : k.values) {
+      switch (v.type) {
+        case ValueType::Dword:
+          out += "dword ";
+          AppendQuoted(out, v.name);
+          out += ' ' + std::to_string(v.dword);
+          break;
+        case ValueType::Sz:
+        case ValueType::ExpandSz:
+          out += v.type == ValueType::Sz ? "sz " : "expand_sz ";
+          AppendQuoted(out, v.name);
+          out += ' ';
+          AppendQuoted(out, v.text);
+          break;
+      }
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+bool Store::Parse(const std::string& text) {
+  keys.clear();
+  Store parsed;
+  Key* current = nullptr;
+  bool sawHeader = false;
+  for (const std::string& line : SplitLines(text)) {
+    if (!sawHeader) {
+      if (line != kHeader) return false;
+      sawHeader = true;
+      continue;
+    }
+    LineReader r(line);
+    if (r.AtEnd() || line[line.find_first_not_of(" \t")] == '#') continue;
+    std::string word, name;
+    if (!r.Word(word) || !r.Quoted(name)) return false;
+    if (word == "key") {
+      if (!r.AtEnd()) return false;
+      current = &parsed.AddKey(NormalizeKeyPath(name));
+      continue;
+    }
+    if (current == nullptr) return false;
+    Value v;
+    v.name = name;
+    if (word == "dword") {
+      std::string number;
+      if (!r.Word(number) || !ParseDword(number, v.dword)) return false;
+      v.type = ValueType::Dword;
+    } else if (word == "sz" || word == "expand_sz") {
+      if (!r.Quoted(v.text)) return false;
+      v.type = word == "sz" ? ValueType::Sz : ValueType::ExpandSz;
+    } else {
+      return false;
+    }
+    if (!r.AtEnd()) return false;
+    SetValue(*current, std::move(v));
+  }
+  if (!sawHeader) return false;
+  keys = std::move(parsed.keys);
+  return true;
+}
+
+LoadStatus LoadStore(const std::string& file, Store& store) {
+  store.keys.clear();
+  std::string text;
+  switch (ReadWholeFile(file, kMaxStoreBytes, text)) {
+    case ReadStatus::Missing:
+      return LoadStatus::Missing;
+    case ReadStatus::Failed:
+      return LoadStatus::Damaged;
+    case ReadStatus::Ok:
+      break;
+  }
+  return store.Parse(text) ? LoadStatus::Ok : LoadStatus::Damaged;
+}
+
+bool SaveStore(const std::string& file, const Store& store, LoadStatus previous) {
+  std::size_t slash = file.rfind('/');
+  if (slash == std::string::npos || !MakeDirectories(file.substr(0, slash), kFolderMode))
+    return false;
+  const std::string aside = file + ".damaged";
+  bool movedAside =
+      previous == LoadStatus::Damaged && std::rename(file.c_str(), aside.c_str()) == 0;
+  if (ReplaceFileAtomically(file, store.Serialize(), kStoreMode)) return true;
+  if (movedAside) std::rename(aside.c_str(), file.c_str());
+  return false;
+}
+
+}  // namespace vcl::registry

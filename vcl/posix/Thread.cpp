@@ -1,0 +1,96 @@
+// TThread on POSIX threads. The thread publishes its kernel id (the Handle), lists itself
+// in the thread table and waits at a start gate until Resume (or Terminate) opens it.
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+#include "vcl/posix/ThreadTable.h"
+
+namespace vcl {
+
+namespace posix {
+ThreadTable& Threads() {
+  static ThreadTable* table = [] {
+    auto* t = new ThreadTable;  // never destroyed: threads may outlive static destruction
+    // The class starts as the process was started (a user's `nice` is kept).
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, id_t(getpid()));
+    t->classNice = errno == 0 ? nice : 0;
+    return t;
+  }();
+  return *table;
+}
+}  // namespace posix
+
+TThread::TThread(bool CreateSuspended) {
+  if (!CreateSuspended)
+    throw Exception("Thread creation error: threads are created suspended and started by Resume");
+  pthread_t id;
+  int rc = pthread_create(&id, nullptr, &TThread::Run, this);
+  if (rc != 0) throw Exception(std::string("Thread creation error: ") + std::strerror(rc));
+  thread_ = std::uintptr_t(id);
+  std::unique_lock<std::mutex> hold(gate_);
+  gateChanged_.wait(hold, [this] { return published_; });
+}
+
+TThread::~TThread() {
+  Terminate();
+  pthread_t id = pthread_t(thread_);
+  if (!pthread_equal(id, pthread_self())) pthread_join(id, nullptr);
+}
+
+void TThread::Resume() {
+  Release();
+}
+
+void TThread::Terminate() {
+  terminated_.store(true, std::memory_order_release);
+  Release();
+}
+
+void TThread::Release() {
+  {
+    std::lock_guard<std::mutex> hold(gate_);
+    released_ = true;
+  }
+  gateChanged_.notify_all();
+}
+
+void* TThread::Run(void* self) {
+  auto* t = static_cast<TThread*>(self);
+  const pid_t tid = gettid();
+  auto& table = posix::Threads();
+  {
+    std::lock_guard<std::mutex> hold(table.lock);
+    table.levels[tid] = 0;
+    // Start at the process's class with a normal level, whatever the creator's nice was.
+    setpriority(PRIO_PROCESS, id_t(tid), table.classNice);
+  }
+  {
+    std::unique_lock<std::mutex> hold(t->gate_);
+    t->handle_ = THandle(tid);
+    t->published_ = true;
+    t->gateChanged_.notify_all();
+    t->gateChanged_.wait(hold, [t] { return t->released_; });
+  }
+  if (!t->Terminated()) {
+    try {
+      t->Execute();
+    } catch (...) {
+      // An exception cannot leave a thread; like a fault, it just ends Execute.
+    }
+  }
+  {
+    std::lock_guard<std::mutex> hold(table.lock);
+    table.levels.erase(tid);
+  }
+  t->ended_.store(true, std::memory_order_release);
+  return nullptr;
+}
+
+}  // namespace vcl
