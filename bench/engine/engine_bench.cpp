@@ -27,11 +27,7 @@ const TIntHeader kInt{DRAVENKEL_INT_ITERATIONS, DRAVENKEL_INT_STRIDE, DRAVENKEL_
 
 template <class Value, class Header>
 std::vector<Value> Table(const Header& h) {
-  TGeneratedFile file = GenerateFile(h);
-  std::vector<Value> table((file.Bytes.size() - Header::Size) / sizeof(Value));
-  std::copy_n(reinterpret_cast<const Value*>(file.Bytes.data() + Header::Size), table.size(),
-              table.data());
-  return table;
+  return TableValues<Value>(GenerateFile(h).Bytes, Header::Size);
 }
 
 // Each side is one opaque out-of-line function per pass, as the worker's Execute runs its pass,
