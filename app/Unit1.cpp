@@ -1,0 +1,76 @@
+// TForm1's construction and start-up, its window events and the globals of the unit.
+#include "app/Unit1.h"
+
+#include "vcl/Dialogs.h"
+#include "vcl/SysUtils.h"
+#include "vcl/Windows.h"
+
+using namespace vcl;
+
+TForm1* Form1 = nullptr;
+bool LensBusy = false;
+std::int32_t LastErrorTotal = 1;
+
+TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
+  CreateComponents();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::FormCreate(TObject* Sender) {
+  // Redraw the lens also when the application as a whole becomes active again.
+  Application->OnActivate = Closure(this, &TForm1::FormActivate);
+  WriteLog("Dravenkel started!");
+
+  // Fit the window and the paint box to the skin picture.
+  SetWidth(im->Width());
+  SetHeight(im->Height());
+  pb->SetTop(0);
+  pb->SetLeft(0);
+  pb->SetWidth(im->Width());
+  pb->SetHeight(im->Height());
+  pb->SetControlStyle(pb->ControlStyle() | csOpaque);
+  Form1->SetHeight(pb->Height());
+
+  FrameBitmap = new TBitmap;
+  FrameBitmap->SetWidth(pb->Width());
+  FrameBitmap->SetHeight(pb->Height());
+  FrameBitmap->SetPixelFormat(pf24bit);
+  ScreenBitmap = new TBitmap;
+  ScreenBitmap->SetWidth(Screen->Width());
+  ScreenBitmap->SetHeight(Screen->Height());
+  ScreenBitmap->SetPixelFormat(pf24bit);
+  FrameBitmap->Canvas()->Draw(0, 0, im->Picture()->Graphic());
+
+  // At most MaxProcessors: a larger machine is checked on its first 128 processors.
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  ProcessorCount = info.dwNumberOfProcessors;
+  Label1->SetCaption("Processors: " + IntToStr(ProcessorCount));
+  Label6->SetCaption("Processors: " + IntToStr(ProcessorCount));
+
+  RestoreSettings(Sender);
+  LoadReferenceData();
+  StartWorkers();
+}
+
+void TForm1::LoadReferenceData() {
+  TLoadHooks hooks;
+  hooks.AllocationFailed = [] {
+    ShowMessage("Allocate Memory Error!");
+    Application->Terminate();
+  };
+  // Without a table the checks of that kind run empty, and the window's zeros would claim
+  // a clean processor: say so in the log.
+  hooks.NotFound = [this](const std::string& fileName) {
+    WriteLog("Reference data not found: " + fileName);
+  };
+  hooks.Refused = [this](const std::string& fileName) {
+    WriteLog("Reference data not valid: " + fileName);
+  };
+  TRunState::LoadReferenceData(hooks);
+}
+
+void TForm1::FormDeactivate(TObject*) {
+  Application->RestoreTopMosts();
+}
