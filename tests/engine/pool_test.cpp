@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "Tables.h"
+#include "Support.h"
 #include "engine/RunState.h"
 #include "engine/Unit3.h"
 #include "engine/Unit4.h"
@@ -20,17 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls `condition` for up to five seconds.
-template <class Condition>
-bool Eventually(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Processor time a thread has used so far, in nanoseconds. A resumed thread that was not
 // yet scheduled when told to stop skips Execute, so tests that need a worker inside its
@@ -44,26 +33,6 @@ std::uint64_t RunTime(vcl::THandle handle) {
 
 bool Running(vcl::THandle handle) {
   return Eventually([&] { return RunTime(handle) > 2'000'000; });
-}
-
-std::vector<int> AllowedProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(getpid(), sizeof set, &set);
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
-  return cpus;
-}
-
-std::vector<int> PinnedTo(vcl::THandle handle) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(pid_t(handle), sizeof set, &set);
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
-  return cpus;
 }
 
 // A run state with small tables of both kinds, freed with it; the test stops its workers.
@@ -102,7 +71,7 @@ TEST_F(Pool, OneWrongEntryMakesEveryWorkerOfThatKindCountErrors) {
 }
 
 TEST_F(Pool, WorkersArePinnedOnePerProcessorAtBelowNormalPriority) {
-  const std::vector<int> allowed = AllowedProcessors();
+  const std::vector<int> allowed = PinnedTo();
   state.ProcessorCount = std::min<unsigned>(unsigned(allowed.size()), 4);
   errno = 0;
   const int baseNice = getpriority(PRIO_PROCESS, getpid());
