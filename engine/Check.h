@@ -1,12 +1,37 @@
 #pragma once
-// What the two check workers share: how a pass ends and how a mismatch is counted.
+// What the two check workers share: their fields, how a pass runs and ends, and how a
+// mismatch is counted. fCheck (Unit3.h) and iCheck (Unit4.h) differ only in the value
+// type, the start value and the step.
 #include <atomic>
 #include <cstdint>
+
+#include "vcl/Classes.h"
 
 enum class TPassEnd {
   Completed,  // every iteration ran; the worker starts the next pass
   Stopped,    // a stop request was seen after an iteration
   Faulted,    // an arithmetic fault: the worker's run ends at once, unfinished
+};
+
+// A check worker's fields, for values of type Value (double or int32).
+template <class Value>
+class TCheckWorker : public vcl::TThread {
+ public:
+  explicit TCheckWorker(bool CreateSuspended) : TThread(CreateSuspended) {}
+
+  // Parameters: written by the pool before Resume, then only read by the worker.
+  const Value* Reference = nullptr;  // shared table of (p, q) pairs, not owned
+  Value SeedA = 0;
+  Value SeedB = 0;
+  std::uint32_t Iterations = 0;
+  std::uint32_t Stride = 0;
+  // Index, in values, of the next expected p; 0 between passes. Written by the worker;
+  // others read it only once the worker has finished.
+  std::int32_t Cursor = 0;
+  // Mismatches since Execute began. Written by the worker alone; any thread may read it.
+  std::atomic<std::int32_t> Errors{0};
+  // Set by the worker as its very last store, once it has seen Terminated. Any thread.
+  std::atomic<bool> Finished{false};
 };
 
 // Adds one to a worker's error counter. Only the worker writes it, so a plain load and
@@ -15,4 +40,62 @@ enum class TPassEnd {
 inline void AddError(std::atomic<std::int32_t>& errors) {
   errors.store(std::int32_t(std::uint32_t(errors.load(std::memory_order_relaxed)) + 1u),
                std::memory_order_relaxed);
+}
+
+// Compares a result with its expected value exactly (+0 equals -0) and counts a mismatch.
+// Returns false for a NaN on either side: an invalid operation, which ends the pass.
+template <class Value>
+bool Compare(Value expected, Value result, std::atomic<std::int32_t>& errors) {
+  if (expected != result) {
+    if (expected != expected || result != result) return false;
+    AddError(errors);
+  }
+  return true;
+}
+
+// Runs one pass of `w`'s check on the calling thread: from x = y = `start`, Iterations
+// calls of `step(x, y, A, B, p, q)` (false: a fault), comparing p and q of every
+// Stride-th iteration with the table, asking `stopRequested()` after every iteration and
+// leaving after the first true. Leaves Cursor 0 unless the pass faults. A pass that would
+// compare with Stride 0 or without a table faults before its first iteration.
+template <class Value, class Step, class StopFn>
+TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, StopFn stopRequested) {
+  const Value* const reference = w.Reference;
+  const Value A = w.SeedA, B = w.SeedB;
+  const std::uint32_t iterations = w.Iterations, stride = w.Stride;
+  if (iterations != 0 && (stride == 0 || reference == nullptr)) return TPassEnd::Faulted;
+  Value x = start, y = start, p, q;
+  std::uint32_t cursor = 0;
+  std::uint32_t untilCheck = 0;  // counts down to the next i with i mod Stride = 0
+  bool stopped = false;
+  for (std::uint32_t i = 0; i < iterations; ++i) {
+    if (!step(x, y, A, B, p, q)) return TPassEnd::Faulted;
+    if (untilCheck == 0) {
+      if (!Compare(reference[cursor], p, w.Errors) || !Compare(reference[cursor + 1], q, w.Errors))
+        return TPassEnd::Faulted;
+      cursor += 2;
+      w.Cursor = std::int32_t(cursor);
+      untilCheck = stride;
+    }
+    --untilCheck;
+    if (stopRequested()) {
+      stopped = true;
+      break;
+    }
+  }
+  w.Cursor = 0;
+  return stopped ? TPassEnd::Stopped : TPassEnd::Completed;
+}
+
+// The run every worker makes: passes until Terminated, then Cursor 0 and, as its last
+// store, Finished. A fault ends the run at once, without Finished.
+template <class Value, class PassFn>
+void RunPasses(TCheckWorker<Value>& w, PassFn pass) {
+  w.Cursor = 0;
+  w.Errors.store(0, std::memory_order_relaxed);
+  w.Finished.store(false, std::memory_order_relaxed);
+  while (!w.Terminated())
+    if (pass() == TPassEnd::Faulted) return;
+  w.Cursor = 0;
+  w.Finished.store(true, std::memory_order_release);
 }

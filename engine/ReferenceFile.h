@@ -4,6 +4,7 @@
 // stride. Pure functions over bytes, shared by the loader, the generator and the tests.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ constexpr std::uint64_t ComparedPairs(std::uint32_t iterations, std::uint32_t st
 // Bytes of a table of `pairs` pairs, or 0 when it cannot be held: more than MaxTablePairs,
 // or more than this process can address.
 std::size_t TableBytes(std::uint64_t pairs, std::size_t pairSize);
+
+// The table values that follow the header in a whole file image, as many as it holds
+// completely.
+template <class Value>
+std::vector<Value> TableValues(const std::vector<std::uint8_t>& file, std::size_t headerSize) {
+  std::vector<Value> values(file.size() > headerSize ? (file.size() - headerSize) / sizeof(Value)
+                                                     : 0);
+  if (!values.empty())
+    std::memcpy(values.data(), file.data() + headerSize, values.size() * sizeof(Value));
+  return values;
+}
 
 // A generated file, or why the header was refused.
 struct TGeneratedFile {

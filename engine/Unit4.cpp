@@ -1,11 +1,5 @@
 #include "engine/Unit4.h"
 
 void iCheck::Execute() {
-  Cursor = 0;
-  Errors.store(0, std::memory_order_relaxed);
-  Finished.store(false, std::memory_order_relaxed);
-  while (!Terminated())
-    if (IntPass(*this, [this] { return Terminated(); }) == TPassEnd::Faulted) return;
-  Cursor = 0;
-  Finished.store(true, std::memory_order_release);
+  RunPasses(*this, [this] { return IntPass(*this, [this] { return Terminated(); }); });
 }

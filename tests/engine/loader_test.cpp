@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Tables.h"
+#include "Support.h"
 #include "engine/RunState.h"
 #include "vcl/testing/TestOutside.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "Tables.h"
+#include "Support.h"
 #include "engine/Unit3.h"
 #include "engine/Unit4.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "Tables.h"
+#include "Support.h"
 #include "engine/RunState.h"
 #include "engine/Unit3.h"
 #include "engine/Unit4.h"
@@ -20,17 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Polls `condition` for up to five seconds.
-template <class Condition>
-bool Eventually(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 // Processor time a thread has used so far, in nanoseconds. A resumed thread that was not
 // yet scheduled when told to stop skips Execute, so tests that need a worker inside its
@@ -44,26 +33,6 @@ std::uint64_t RunTime(vcl::THandle handle) {
 
 bool Running(vcl::THandle handle) {
   return Eventually([&] { return RunTime(handle) > 2'000'000; });
-}
-
-std::vector<int> AllowedProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(getpid(), sizeof set, &set);
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
-  return cpus;
-}
-
-std::vector<int> PinnedTo(vcl::THandle handle) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(pid_t(handle), sizeof set, &set);
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
-  return cpus;
 }
 
 // A run state with small tables of both kinds, freed with it; the test stops its workers.
@@ -102,7 +71,7 @@ TEST_F(Pool, OneWrongEntryMakesEveryWorkerOfThatKindCountErrors) {
 }
 
 TEST_F(Pool, WorkersArePinnedOnePerProcessorAtBelowNormalPriority) {
-  const std::vector<int> allowed = AllowedProcessors();
+  const std::vector<int> allowed = PinnedTo();
   state.ProcessorCount = std::min<unsigned>(unsigned(allowed.size()), 4);
   errno = 0;
   const int baseNice = getpriority(PRIO_PROCESS, getpid());
@@ -117,6 +86,34 @@ TEST_F(Pool, WorkersArePinnedOnePerProcessorAtBelowNormalPriority) {
   }
   EXPECT_EQ(state.FloatWorkers[state.ProcessorCount], nullptr);
   EXPECT_EQ(state.IntWorkers[state.ProcessorCount], nullptr);
+}
+
+// The second p of seeds 1 and 1 differs between 64-bit and 53-bit precision; a worker
+// started from a thread at 53 bits must still load its own precision.
+TEST(FloatWorker, LoadsItsOwnPrecisionWhateverItsCreatorUses) {
+  const std::vector<double> table = FloatTable({2, 1, 1.0, 1.0});
+  auto fill = [&](fCheck& w) {
+    w.Reference = table.data();
+    w.Iterations = 2;
+    w.Stride = 1;
+    w.SeedA = w.SeedB = 1.0;
+  };
+  const std::uint16_t saved = FloatControlWord();
+  SetFloatControlWord(0x027F);  // 53-bit significand, all exceptions masked
+  {
+    fCheck here(true);  // the same pass on this thread, at 53 bits, sees the difference
+    fill(here);
+    FloatPass(here, [] { return false; });
+    EXPECT_EQ(here.Errors, 1);
+  }
+  fCheck w(true);
+  fill(w);
+  w.Resume();
+  SetFloatControlWord(saved);
+  ASSERT_TRUE(Running(w.Handle));
+  w.Terminate();
+  ASSERT_TRUE(Eventually([&] { return w.Finished.load(); }));
+  EXPECT_EQ(w.Errors, 0);
 }
 
 TEST_F(Pool, WorkersWithoutDataRunEmptyPassesAndStillStop) {

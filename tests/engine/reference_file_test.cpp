@@ -1,11 +1,12 @@
 // The reference file format, the generator, and the data files the build ships.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-#include "Tables.h"
+#include "Support.h"
 #include "engine/FloatUnit.h"
 #include "engine/Recurrence.h"
 #include "engine/Unit3.h"
@@ -90,44 +91,33 @@ std::vector<std::uint8_t> ReadShipped(const char* name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The files beside the executable are what the generator makes for their header, and a
-// whole pass over them compares every pair without an error or a fault.
+// A file beside the executable is what the generator makes for its header, and a whole
+// pass over it compares every pair without an error or a fault.
+template <class Header, class Worker, class PassFn>
+void ExpectShippedFileValid(const char* name, PassFn pass) {
+  auto bytes = ReadShipped(name);
+  Header h;
+  OverlayHeader(bytes.data(), bytes.size(), h);
+  ASSERT_GT(h.Iterations, 0u) << name;
+  EXPECT_EQ(bytes, GenerateFile(h).Bytes) << name;
+  auto table = TableValues<decltype(h.SeedA)>(bytes, h.Size);
+  Worker w(true);
+  w.Reference = table.data();
+  w.Iterations = h.Iterations;
+  w.Stride = h.Stride;
+  w.SeedA = h.SeedA;
+  w.SeedB = h.SeedB;
+  EXPECT_EQ(pass(w), TPassEnd::Completed) << name;
+  EXPECT_EQ(w.Errors, 0) << name;
+}
+
 TEST(ShippedData, BothFilesMatchEveryComparedPairOfAPass) {
-  {
-    auto bytes = ReadShipped("fF.dat");
-    TFloatHeader h;
-    OverlayHeader(bytes.data(), bytes.size(), h);
-    ASSERT_GT(h.Iterations, 0u);
-    EXPECT_EQ(bytes, GenerateFile(h).Bytes);
-    std::vector<double> table((bytes.size() - h.Size) / 8);
-    std::memcpy(table.data(), bytes.data() + h.Size, table.size() * 8);
-    fCheck w(true);
-    w.Reference = table.data();
-    w.Iterations = h.Iterations;
-    w.Stride = h.Stride;
-    w.SeedA = h.SeedA;
-    w.SeedB = h.SeedB;
+  ExpectShippedFileValid<TFloatHeader, fCheck>("fF.dat", [](fCheck& w) {
     TCheckArithmetic unit;
-    EXPECT_EQ(FloatPass(w, [] { return false; }), TPassEnd::Completed);
-    EXPECT_EQ(w.Errors, 0);
-  }
-  {
-    auto bytes = ReadShipped("fI.dat");
-    TIntHeader h;
-    OverlayHeader(bytes.data(), bytes.size(), h);
-    ASSERT_GT(h.Iterations, 0u);
-    EXPECT_EQ(bytes, GenerateFile(h).Bytes);
-    std::vector<std::int32_t> table((bytes.size() - h.Size) / 4);
-    std::memcpy(table.data(), bytes.data() + h.Size, table.size() * 4);
-    iCheck w(true);
-    w.Reference = table.data();
-    w.Iterations = h.Iterations;
-    w.Stride = h.Stride;
-    w.SeedA = h.SeedA;
-    w.SeedB = h.SeedB;
-    EXPECT_EQ(IntPass(w, [] { return false; }), TPassEnd::Completed);
-    EXPECT_EQ(w.Errors, 0);
-  }
+    return FloatPass(w, [] { return false; });
+  });
+  ExpectShippedFileValid<TIntHeader, iCheck>(
+      "fI.dat", [](iCheck& w) { return IntPass(w, [] { return false; }); });
 }
 
 }  // namespace

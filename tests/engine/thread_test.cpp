@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Support.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows.h"
@@ -35,16 +36,6 @@ class Probe : public vcl::TThread {
  private:
   bool throws_;
 };
-
-template <class Condition>
-bool Eventually(Condition condition) {
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
 
 TEST(TThread, RunsExecuteOnceOnlyAfterResume) {
   Probe t;
@@ -106,28 +97,8 @@ TEST(GetSystemInfo, ReportsTheProcessorsCappedToTheRunStatesCapacity) {
   }
 }
 
-std::vector<int> Allowed() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(getpid(), sizeof set, &set);
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
-  return cpus;
-}
-
-std::vector<int> PinnedTo(vcl::THandle h) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  sched_getaffinity(pid_t(h), sizeof set, &set);
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c)
-    if (CPU_ISSET(c, &set)) cpus.push_back(c);
-  return cpus;
-}
-
 TEST(Affinity, MaskBitsAndIndicesNameTheProcessorsTheProcessMayUse) {
-  const std::vector<int> allowed = Allowed();
+  const std::vector<int> allowed = PinnedTo();
   const unsigned n = unsigned(allowed.size());
   Probe t;
   for (unsigned k = 0; k < n && k < 32; ++k) {

@@ -4,7 +4,11 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QRasterWindow>
+#include <QThread>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -133,15 +137,54 @@ struct Shot {
   }
 };
 
+// A Qt window of one colour.
+class PlainWindow : public QRasterWindow {
+ public:
+  explicit PlainWindow(std::uint32_t rgb) : colour_(QRgb(rgb)) {
+    setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter(this).fillRect(QRect(QPoint(0, 0), size()), colour_);
+  }
+
+ private:
+  QColor colour_;
+};
+
 constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00,
                         kMagenta = 0xff00ff, kOrange = 0xff8000, kWhite = 0xffffff,
                         kTeal = 0x008080, kUntouched = 0xababab;
 
+// True once a compositing manager owns the screen's compositing selection; waits up to 5 s.
+bool CompositorRunning() {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  auto* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_NET_WM_CM_S0"), nullptr);
+  bool owned = false;
+  for (int i = 0; atom && i < 100 && !owned; ++i) {
+    auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    owned = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    if (!owned) QThread::msleep(50);
+  }
+  std::free(atom);
+  xcb_disconnect(c);
+  return owned;
+}
+
+// DRAVENKEL_TEST_COMPOSITOR=1: the run is meant to have a compositor (with_picom.sh).
 class X11Capture : public ::testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    if (OnX11() && std::getenv("DRAVENKEL_TEST_COMPOSITOR"))
+      compositorMissing_ = !CompositorRunning();
+  }
   void SetUp() override {
     if (!OnX11()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
+    ASSERT_FALSE(compositorMissing_) << "the compositor did not start";
   }
+  static inline bool compositorMissing_ = false;
 };
 
 // Our window (given by a child of it) lies over three windows, one of them shaped; another
@@ -150,6 +193,7 @@ TEST_F(X11Capture, ShowsWhatLiesBeneathOurWindowOnly) {
   Desktop desktop;
   desktop.Window(100, 100, 300, 200, kRed);
   desktop.Window(250, 150, 300, 200, kGreen);
+  desktop.Window(330, 375, 15, 10, kOrange);  // wholly under the shaped window's outline
   const xcb_window_t shaped = desktop.Window(150, 300, 200, 100, kBlue);
   desktop.ShapeTo(shaped, {0, 0, 100, 100});  // its left half only
   desktop.Window(600, 100, 50, 50, kWhite, /*map=*/false);
@@ -170,6 +214,7 @@ TEST_F(X11Capture, ShowsWhatLiesBeneathOurWindowOnly) {
       {200, 390, kBlue, "kept half of the shaped window"},
       {300, 340, kGreen, "through the shaped-out half"},
       {320, 390, 0x000000, "through the shaped-out half to the root"},
+      {335, 380, kOrange, "through the shaped-out half to a window"},
       {420, 340, kYellow, "window above ours"},
       {620, 120, 0x000000, "unmapped window left out"},
   };
@@ -188,6 +233,7 @@ TEST_F(X11Capture, BordersWallpaperAndTranslucentWindows) {
   Desktop desktop;
   desktop.Wallpaper(kTeal);
   desktop.Window(100, 100, 200, 100, kRed, true, 0, /*border=*/5, kOrange);
+  desktop.Window(320, 130, 10, 10, kBlue);  // wholly under the glass
   const xcb_window_t glass = desktop.TranslucentWindow(250, 120, 100, 50, 0x80808080);
 
   Shot shot(50, 50, 400, 200);
@@ -198,7 +244,8 @@ TEST_F(X11Capture, BordersWallpaperAndTranslucentWindows) {
   if (glass) {
     // Half-white premultiplied over red and over the wallpaper.
     EXPECT_EQ(shot.At(280, 140), 0xff8080u);
-    EXPECT_EQ(shot.At(330, 140), 0x80c0c0u);
+    EXPECT_EQ(shot.At(340, 140), 0x80c0c0u);
+    EXPECT_EQ(shot.At(325, 135), 0x8080ffu);
   }
 }
 
@@ -213,6 +260,30 @@ TEST_F(X11Capture, WritesOnlyWhatIsOnTheScreen) {
   Shot off(2000, 2000, 10, 10);
   ASSERT_TRUE(off.Take(0));
   EXPECT_EQ(off.Count(kUntouched), 100);
+}
+
+// Our window as the program has it: a Qt top-level window, given by its id.
+TEST_F(X11Capture, LeavesOutOurQtWindow) {
+  Desktop desktop;
+  desktop.Window(300, 300, 100, 100, kRed);
+  PlainWindow ours(kMagenta);
+  ours.setGeometry(250, 250, 200, 200);
+  ours.show();
+  // Until the window shows on the screen, there to be left out.
+  Shot shot(240, 240, 220, 220);
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+    ASSERT_TRUE(shot.Take(0));
+  } while (shot.At(350, 350) != kMagenta && waited.elapsed() < 5000);
+  ASSERT_EQ(shot.At(350, 350), kMagenta);
+
+  ASSERT_TRUE(shot.Take(ours.winId()));
+  EXPECT_EQ(shot.At(350, 350), kRed);
+  EXPECT_EQ(shot.At(260, 260), 0x000000u);
+  EXPECT_EQ(shot.Count(kMagenta), 0);
 }
 
 // A window that vanished (or never was) as our own leaves nothing out and breaks nothing.

@@ -5,10 +5,11 @@
 // [X] each window read from its named pixmap (border included, covered parts intact), or
 //     from the window itself where the server has no Composite
 // [X] bounding shapes clip; 32-bit windows blend over (premultiplied alpha), others copy
-// [X] windows hidden under an opaque, unshaped window covering the rectangle are not read
+// [X] windows hidden under one opaque, unshaped window above them are not read
 // [X] root background from _XROOTPMAP_ID, else black
-// [X] requests pipelined in three rounds; errors (windows vanish mid-walk) come back with
-//     the replies, never to Qt's error handler
+// [X] requests pipelined in three rounds (plus one per level between our window and its
+//     top-level); errors (windows vanish mid-walk) come back with the replies, never to
+//     Qt's error handler
 // [X] no X11 (Wayland, offscreen) or a refusing server: false, one line on stderr
 // [ ] visuals of 8 bits a pixel (colour maps): such windows are left out
 #include <xcb/composite.h>
@@ -163,6 +164,7 @@ struct Layer {
   std::uint8_t depth = 0;
   xcb_visualid_t visual = 0;
   bool shaped = false;
+  bool hidden = false;  // under an opaque window above it
   // Filled by the third round.
   xcb_pixmap_t pixmap = 0;
   xcb_void_cookie_t named{};
@@ -327,14 +329,19 @@ struct Reader {
     if (wallpaperPixmap)
       wallpaperGeometry = Get(c, xcb_get_geometry_reply, wallpaperGeometryCookie);
 
-    // What lies under an opaque, unshaped window that covers the whole area is never seen.
-    std::size_t lowest = 0;
-    for (std::size_t i = layers.size(); i-- > 0;)
-      if (!layers[i].shaped && layers[i].depth != 32 && layers[i].outer.Contains(area)) {
-        lowest = i;
-        wallpaperGeometry.reset();
-        break;
-      }
+    // A window whose part of the area lies wholly under one opaque, unshaped window above it
+    // is never seen; nor is the wallpaper under one that covers the whole area.
+    auto hides = [&](std::size_t above, const Rect& part) {
+      const Layer& l = layers[above];
+      return !l.shaped && l.depth != 32 && l.outer.Contains(part);
+    };
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+      const Rect part = Intersect(layers[i].outer, area);
+      for (std::size_t j = i + 1; j < layers.size() && !layers[i].hidden; ++j)
+        layers[i].hidden = hides(j, part);
+    }
+    for (std::size_t j = 0; j < layers.size() && wallpaperGeometry; ++j)
+      if (hides(j, area)) wallpaperGeometry.reset();
 
     // Round three: the pixels of every window that shows, and of the wallpaper.
     xcb_get_image_cookie_t wallpaperImageCookie{};
@@ -346,8 +353,8 @@ struct Reader {
             xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, wallpaperPixmap, wallpaperPart.x,
                           wallpaperPart.y, wallpaperPart.w, wallpaperPart.h, ~0u);
     }
-    for (std::size_t i = lowest; i < layers.size(); ++i) {
-      Layer& layer = layers[i];
+    for (Layer& layer : layers) {
+      if (layer.hidden) continue;
       const Rect part = Intersect(layer.outer, area);
       if (composite) {
         layer.pixmap = xcb_generate_id(c);
@@ -371,8 +378,8 @@ struct Reader {
         if (pixels.Usable()) Paint(area, Layer{}, *image, wallpaperPart, pixels, nullptr);
       }
     }
-    for (std::size_t i = lowest; i < layers.size(); ++i) {
-      const Layer& layer = layers[i];
+    for (const Layer& layer : layers) {
+      if (layer.hidden) continue;
       auto image = Get(c, xcb_get_image_reply, layer.image);
       Reply<xcb_shape_get_rectangles_reply_t> shapeReply;
       if (layer.shaped) shapeReply = Get(c, xcb_shape_get_rectangles_reply, layer.shape);

@@ -1,24 +1,26 @@
 #pragma once
-// Reference tables for tests, made with the generator, and the small helpers around them.
+// Helpers of the engine tests: reference tables made with the generator, temporary
+// directories, waiting for threads and reading where they are pinned.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/ReferenceFile.h"
+#include "vcl/Classes.h"
 
 // The table part of a generated file, as the workers read it.
 template <class Value, class Header>
 std::vector<Value> TableOf(const Header& header) {
   TGeneratedFile file = GenerateFile(header);
   EXPECT_EQ(file.Error, "");
-  if (file.Bytes.size() < Header::Size) return {};
-  std::vector<Value> table((file.Bytes.size() - Header::Size) / sizeof(Value));
-  std::memcpy(table.data(), file.Bytes.data() + Header::Size, table.size() * sizeof(Value));
-  return table;
+  return TableValues<Value>(file.Bytes, Header::Size);
 }
 
 inline std::vector<double> FloatTable(const TFloatHeader& h) {
@@ -50,3 +52,25 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Polls `condition` for up to five seconds.
+template <class Condition>
+bool Eventually(Condition condition) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The processors a task (0: the process's main thread) may run on, in the system's order.
+inline std::vector<int> PinnedTo(vcl::THandle task = 0) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(task ? pid_t(task) : getpid(), sizeof set, &set);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  return cpus;
+}

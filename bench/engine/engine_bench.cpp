@@ -1,0 +1,133 @@
+// One worker pass against the bare recurrence over the same iterations, for both checks.
+// The worker's pass adds the fault check, the comparison schedule, the comparisons and the
+// poll of Terminated after every iteration; the goal is at least 0.97 of the bare
+// recurrence's throughput. Runs alternate, and the fastest run of each side (in processor
+// time) counts, so both ratios come from this one run on a shared, noisy machine.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/FloatUnit.h"
+#include "engine/Recurrence.h"
+#include "engine/ReferenceFile.h"
+#include "engine/Unit3.h"
+#include "engine/Unit4.h"
+
+namespace {
+
+// The header values of the shipped data files.
+const TFloatHeader kFloat{DRAVENKEL_FLOAT_ITERATIONS, DRAVENKEL_FLOAT_STRIDE,
+                          DRAVENKEL_FLOAT_SEED_A, DRAVENKEL_FLOAT_SEED_B};
+const TIntHeader kInt{DRAVENKEL_INT_ITERATIONS, DRAVENKEL_INT_STRIDE, DRAVENKEL_INT_SEED_A,
+                      DRAVENKEL_INT_SEED_B};
+
+template <class Value, class Header>
+std::vector<Value> Table(const Header& h) {
+  return TableValues<Value>(GenerateFile(h).Bytes, Header::Size);
+}
+
+// Each side is one opaque out-of-line function per pass, as the worker's Execute runs its pass,
+// so both loops are compiled and laid out on equal terms.
+[[gnu::noipa]] double BareFloatPass(const TFloatHeader& h) {
+  double x = FloatStart, y = FloatStart, p, q;
+  for (std::uint32_t i = 0; i < h.Iterations; ++i) FloatStep(x, y, h.SeedA, h.SeedB, p, q);
+  return x + y;
+}
+
+[[gnu::noipa]] TPassEnd WorkerFloatPass(fCheck& w) {
+  return FloatPass(w, [&w] { return w.Terminated(); });
+}
+
+[[gnu::noipa]] std::int32_t BareIntPass(const TIntHeader& h) {
+  std::int32_t x = IntStart, y = IntStart, p, q;
+  for (std::uint32_t i = 0; i < h.Iterations; ++i)
+    if (!IntStep(x, y, h.SeedA, h.SeedB, p, q)) break;
+  return x ^ y;
+}
+
+[[gnu::noipa]] TPassEnd WorkerIntPass(iCheck& w) {
+  return IntPass(w, [&w] { return w.Terminated(); });
+}
+
+void FloatBare(benchmark::State& state) {
+  TCheckArithmetic unit;
+  for (auto _ : state) benchmark::DoNotOptimize(BareFloatPass(kFloat));
+}
+
+void FloatWorker(benchmark::State& state) {
+  static const std::vector<double> table = Table<double>(kFloat);
+  fCheck w(true);  // never resumed: its pass runs here, as Execute runs it
+  w.Reference = table.data();
+  w.Iterations = kFloat.Iterations;
+  w.Stride = kFloat.Stride;
+  w.SeedA = kFloat.SeedA;
+  w.SeedB = kFloat.SeedB;
+  TCheckArithmetic unit;
+  for (auto _ : state)
+    if (WorkerFloatPass(w) != TPassEnd::Completed) state.SkipWithError("the pass did not complete");
+  if (w.Errors != 0) state.SkipWithError("the pass counted errors");
+}
+
+void IntBare(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(BareIntPass(kInt));
+}
+
+void IntWorker(benchmark::State& state) {
+  static const std::vector<std::int32_t> table = Table<std::int32_t>(kInt);
+  iCheck w(true);
+  w.Reference = table.data();
+  w.Iterations = kInt.Iterations;
+  w.Stride = kInt.Stride;
+  w.SeedA = kInt.SeedA;
+  w.SeedB = kInt.SeedB;
+  for (auto _ : state)
+    if (WorkerIntPass(w) != TPassEnd::Completed) state.SkipWithError("the pass did not complete");
+  if (w.Errors != 0) state.SkipWithError("the pass counted errors");
+}
+
+// Keeps the fastest run of each benchmark name while the console shows every run. Processor
+// time, not wall time: on a shared machine the wall clock also counts other programs.
+class FastestRuns : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> fastest;  // processor seconds per pass
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      const double seconds = run.cpu_accumulated_time / double(run.iterations);
+      auto [it, fresh] = fastest.emplace(run.run_name.function_name, seconds);
+      if (!fresh) it->second = std::min(it->second, seconds);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  constexpr int kRounds = 7;
+  for (int round = 0; round < kRounds; ++round) {
+    benchmark::RegisterBenchmark("FloatBare", FloatBare)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FloatWorker", FloatWorker)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("IntBare", IntBare)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("IntWorker", IntWorker)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  FastestRuns reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  for (const char* kind : {"Float", "Int"}) {
+    auto bare = reporter.fastest.find(std::string(kind) + "Bare");
+    auto worker = reporter.fastest.find(std::string(kind) + "Worker");
+    if (bare == reporter.fastest.end() || worker == reporter.fastest.end()) continue;
+    std::printf(
+        "%s check: a worker pass runs at %.3f of the bare recurrence's throughput"
+        " (%.2f ms against %.2f ms per pass; goal >= 0.97)\n",
+        kind, bare->second / worker->second, worker->second * 1e3, bare->second * 1e3);
+  }
+  return 0;
+}
