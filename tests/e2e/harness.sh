@@ -5,6 +5,7 @@
 #   e2e_setup                      # temp HOME/XDG dirs, a copy of the program, a virtual display
 #   e2e_data_files corrupt-float   # fF.dat and fI.dat in the working directory
 #   e2e_store_dword 'Software\Zemblux\DravenKel' AutoShutdown 1
+#   e2e_background picom ...       # helpers on the display, ended at teardown
 #   e2e_start                      # runs the real program; waits for its window and start line
 #   e2e_wait_log 'Floating Point Error, Processor #0'
 #   e2e_click_window 150 155       # client coordinates of the program's window
@@ -28,6 +29,7 @@ set -euo pipefail
 
 E2E_PID=""
 E2E_XVFB_PID=""
+E2E_BACKGROUND=()
 E2E_DIR=""
 
 e2e_fail() {
@@ -44,6 +46,11 @@ e2e_teardown() {
     for _ in $(seq 50); do kill -0 "$E2E_PID" 2>/dev/null || break; sleep 0.1; done
     kill -9 "$E2E_PID" 2>/dev/null || true
   fi
+  local pid
+  for pid in "${E2E_BACKGROUND[@]}"; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
     kill "$E2E_XVFB_PID" 2>/dev/null || true
     wait "$E2E_XVFB_PID" 2>/dev/null || true
@@ -97,6 +104,12 @@ e2e_start_display() {
   read -r -t 20 number <"$fifo" || e2e_fail "the virtual display did not start"
   export DISPLAY=":$number"
   unset WAYLAND_DISPLAY
+}
+
+# Starts a helper on the virtual display (a compositor, a tray host); teardown ends it.
+e2e_background() {
+  "$@" >>"$E2E_DIR/background.err" 2>&1 &
+  E2E_BACKGROUND+=($!)
 }
 
 # Copies the generated data files into the working directory. With "corrupt-float" or
@@ -165,6 +178,12 @@ e2e_wait_log() {
 e2e_log_messages() {
   [ -f "$E2E_LOG" ] || return 0
   sed -e 's/: \t .*$//' "$E2E_LOG"
+}
+
+# The window's position on the screen: "X Y".
+e2e_window_origin() {
+  xdotool getwindowgeometry --shell "$E2E_WINDOW" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 }
+    END { print x, y }'
 }
 
 # Clicks at client coordinates (x, y) of the program's window.
