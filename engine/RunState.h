@@ -1,8 +1,11 @@
 #pragma once
 // The check engine's part of the run state: the processor count, the reference headers and
-// tables of both kinds, the two worker arrays and the counts the monitor saw last. The main
-// window inherits it, so its start-up and close call these operations directly. Every
+// tables of both kinds, the two worker arrays and the counts the monitor saw last. Every
 // field starts at zero (null pointers, empty slots). User-interface thread only.
+//
+// The main window inherits it (class TForm1 : public TForm, public TRunState): StartWorkers
+// and StopWorkers serve it as they are; its own LoadReferenceData() hides the ones here and
+// calls TRunState::LoadReferenceData(hooks) with the window's reactions.
 #include <cstdint>
 #include <functional>
 #include <string>

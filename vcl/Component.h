@@ -23,7 +23,16 @@ class TPersistent : public TObject {};
 class TComponent : public TPersistent {
  public:
   explicit TComponent(TComponent* AOwner);
-  ~TComponent() override;
+  ~TComponent() override;  // deletes the owned components that are left
+
+  // Runs just before the component is deleted by its owner or by Free, while the whole
+  // object still exists (forms raise OnDestroy here).
+  virtual void BeforeDestruction() {}
+  // BeforeDestruction, then delete.
+  void Free() {
+    BeforeDestruction();
+    delete this;
+  }
 
   TComponent* Owner() const { return m_owner; }
   int ComponentCount() const { return int(m_components.size()); }
@@ -34,6 +43,11 @@ class TComponent : public TPersistent {
   // Free for the program's use; the library never reads it.
   int Tag() const { return m_tag; }
   void SetTag(int tag) { m_tag = tag; }
+
+ protected:
+  // Deletes the owned components now, the most recently added first (each through
+  // BeforeDestruction). Classes whose components need them call it from their destructor.
+  void DestroyComponents();
 
  private:
   TComponent* m_owner = nullptr;

@@ -24,8 +24,6 @@ enum TCursor : int {
   crSizeAll = -22,
 };
 
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
-
 // Control styles: a set of these bits.
 enum : unsigned {
   // The control paints all of its area: nothing behind it is painted first, and Repaint

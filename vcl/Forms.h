@@ -34,7 +34,10 @@ using TAlignPositionEvent =
 class TForm : public TComponent {
  public:
   explicit TForm(TComponent* AOwner);
-  ~TForm() override;  // runs OnDestroy first
+  ~TForm() override;
+  // Raises OnDestroy (once) while the whole form still exists. Its owner and Free call it; a
+  // plain delete does not, since the derived form's part is gone by the time ~TForm runs.
+  void BeforeDestruction() override;
 
   TBorderStyle BorderStyle() const { return m_borderStyle; }
   void SetBorderStyle(TBorderStyle style);
@@ -134,6 +137,7 @@ class TForm : public TComponent {
   int m_left = 0, m_top = 0, m_clientWidth = 0, m_clientHeight = 0;
   bool m_visible = false;
   bool m_active = false;
+  bool m_destroying = false;
 };
 
 // The program's application object, `Application`.
@@ -198,7 +202,9 @@ class TApplication : public TComponent {
   // Returns false when the handler threw.
   template <class F, class... A>
   bool Dispatch(const F& handler, A&&... args) {
-    if (!handler) return true;
+    if constexpr (std::is_constructible_v<bool, const F&>) {
+      if (!handler) return true;
+    }
     try {
       handler(std::forward<A>(args)...);
       return true;

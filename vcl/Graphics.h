@@ -105,6 +105,8 @@ class TFont : public TPersistent {
   TColor m_color = clBlack;
 };
 
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+
 enum TBrushStyle { bsSolid, bsClear };
 
 class TBrush : public TPersistent {
@@ -155,8 +157,13 @@ class TCanvas : public TPersistent {
   // Scales Graphic over Rect, nearest neighbour: rows and columns are repeated or dropped,
   // never blended. An empty Rect draws nothing.
   void StretchDraw(const TRect& Rect, const TGraphic* Graphic);
-  // Text in Font, its cell's top-left corner at (X, Y); only the glyphs are painted.
+  // Text in Font, its cell's top-left corner at (X, Y); the cell is filled with Brush's colour
+  // first unless Brush's style is bsClear.
   void TextOut(int X, int Y, const std::string& Text);
+  // Only the glyphs of Text, clipped to Rect, at its top, aligned between its sides; with
+  // WordWrap broken into lines at Rect's width.
+  void TextRect(const TRect& Rect, const std::string& Text, TAlignment Alignment = taLeftJustify,
+                bool WordWrap = false);
   TSize TextExtent(const std::string& Text) const;
   int TextWidth(const std::string& Text) const { return TextExtent(Text).cx; }
   int TextHeight(const std::string& Text) const { return TextExtent(Text).cy; }

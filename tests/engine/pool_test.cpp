@@ -88,6 +88,34 @@ TEST_F(Pool, WorkersArePinnedOnePerProcessorAtBelowNormalPriority) {
   EXPECT_EQ(state.IntWorkers[state.ProcessorCount], nullptr);
 }
 
+// The second p of seeds 1 and 1 differs between 64-bit and 53-bit precision; a worker
+// started from a thread at 53 bits must still load its own precision.
+TEST(FloatWorker, LoadsItsOwnPrecisionWhateverItsCreatorUses) {
+  const std::vector<double> table = FloatTable({2, 1, 1.0, 1.0});
+  auto fill = [&](fCheck& w) {
+    w.Reference = table.data();
+    w.Iterations = 2;
+    w.Stride = 1;
+    w.SeedA = w.SeedB = 1.0;
+  };
+  const std::uint16_t saved = FloatControlWord();
+  SetFloatControlWord(0x027F);  // 53-bit significand, all exceptions masked
+  {
+    fCheck here(true);  // the same pass on this thread, at 53 bits, sees the difference
+    fill(here);
+    FloatPass(here, [] { return false; });
+    EXPECT_EQ(here.Errors, 1);
+  }
+  fCheck w(true);
+  fill(w);
+  w.Resume();
+  SetFloatControlWord(saved);
+  ASSERT_TRUE(Running(w.Handle));
+  w.Terminate();
+  ASSERT_TRUE(Eventually([&] { return w.Finished.load(); }));
+  EXPECT_EQ(w.Errors, 0);
+}
+
 TEST_F(Pool, WorkersWithoutDataRunEmptyPassesAndStillStop) {
   state.FloatIterations = state.IntIterations = 0;
   state.FloatReference = nullptr;

@@ -58,8 +58,10 @@ class FormDriver {
 
   // The form's backing image as last painted (what the window shows).
   const TBitmap& Frame() const;
-  // Frames shown to the window so far, and how many of them were shown at once (Repaint).
+  // Frames shown to the window so far, and how many of them were shown at once (by Repaint,
+  // Update or the event loop's paint) rather than left to the window to show later.
   int FramesPresented() const;
+  int FramesPresentedAtOnce() const;
   // The window's shape: the number of see-through pixels in the last frame shown, or -1 when
   // the window has no shape (no TransparentColor).
   long SeeThroughPixels() const;

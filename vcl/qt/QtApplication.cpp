@@ -1,0 +1,102 @@
+// The desktop event loop on Qt 6: application object, fonts, locale, activation.
+// [X] QApplication made on demand; only the main form's close ends the loop
+// [X] a clear error instead of Qt's abort when no X display can be opened
+// [X] Debian's fonts-wine Tahoma (/usr/share/wine/fonts/tahoma*.ttf) registered when present
+// [X] LC_TIME from the environment; LC_NUMERIC stays "C" for the program's number texts
+// [X] application activation reported on every change
+// [X] the desktop Outside (QtOutside) installed when no test double is
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFontDatabase>
+#include <QTimer>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+#include "vcl/Forms.h"
+#include "vcl/gui/Native.h"
+#include "vcl/qt/QtOutside.h"
+#include "vcl/qt/X11Display.h"
+
+namespace vcl::native {
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "dravenkel";
+char* g_argv[] = {g_arg0, nullptr};
+std::function<void(bool)> g_activation;
+
+// Qt aborts the process when its X11 platform cannot reach a display; find out first.
+void CheckDisplay() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return;
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland && *wayland && !platform) return;
+    throw Exception("No desktop display to show the window on (DISPLAY is not set).");
+  }
+  if (!CanOpenX11Display())
+    throw Exception(std::string("Cannot open the display \"") + display + "\".");
+}
+
+void RegisterFonts() {
+  QDir dir("/usr/share/wine/fonts");
+  for (const QString& file : dir.entryList({"tahoma*.ttf"}, QDir::Files))
+    QFontDatabase::addApplicationFont(dir.filePath(file));
+}
+
+}  // namespace
+
+void EnsureEventLoop() {
+  if (QCoreApplication::instance()) return;
+  CheckDisplay();
+  auto* app = new QApplication(g_argc, g_argv);  // lives as long as the process
+  app->setQuitOnLastWindowClosed(false);
+  // QApplication takes every category from the environment; keep number texts plain.
+  std::setlocale(LC_NUMERIC, "C");
+  std::setlocale(LC_TIME, "");
+  RegisterFonts();
+  QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
+                   [active = false](Qt::ApplicationState state) mutable {
+                     bool now = state == Qt::ApplicationActive;
+                     if (now == active) return;
+                     active = now;
+                     if (!g_activation) return;
+                     try {
+                       g_activation(now);
+                     } catch (...) {
+                       Application->HandleException(nullptr);
+                     }
+                   });
+}
+
+void InstallDesktopOutside() {
+  static QtOutside desktop;
+  SetOutside(&desktop);
+}
+
+void SetApplicationActivation(std::function<void(bool)> changed) {
+  g_activation = std::move(changed);
+}
+
+void RunEventLoop() {
+  EnsureEventLoop();
+  QApplication::exec();
+}
+
+void QuitEventLoop() {
+  if (QCoreApplication::instance()) QCoreApplication::exit(0);
+}
+
+void ProcessEvents(int milliseconds) {
+  EnsureEventLoop();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (milliseconds <= 0) return;
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+}  // namespace vcl::native

@@ -1,0 +1,270 @@
+// A form's top-level window on Qt 6 (X11, or offscreen in tests).
+// [X] shows the form's backing image; paints synchronously on request
+// [X] frameless and stay-on-top styles, title, opacity (translucent only with a compositor)
+// [X] shape mask from the see-through colour, click-through holes; an empty shape hides
+//     every pixel instead of lifting the mask
+// [X] mouse press/move/release (double clicks count as presses), enter/leave, cursor shapes
+// [X] tooltips from the control under the pointer
+// [X] activation, close requests, moves and resizes from the desktop
+// [ ] device pixel ratios other than 1: geometry and frame are in Qt's logical pixels
+#include <QCursor>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QTimer>
+#include <QToolTip>
+#include <QWidget>
+#include <cmath>
+
+#include "vcl/Forms.h"
+#include "vcl/gui/Native.h"
+
+namespace vcl::native {
+namespace {
+
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons) {
+  TShiftState s = 0;
+  if (keys & Qt::ShiftModifier) s |= ssShift;
+  if (keys & Qt::AltModifier) s |= ssAlt;
+  if (keys & Qt::ControlModifier) s |= ssCtrl;
+  if (buttons & Qt::LeftButton) s |= ssLeft;
+  if (buttons & Qt::RightButton) s |= ssRight;
+  if (buttons & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+class FormWidget final : public QWidget {
+ public:
+  explicit FormWidget(WindowEvents& events) : QWidget(nullptr, Qt::Window), m_events(events) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setMouseTracking(true);
+  }
+
+  const TBitmap* frame = nullptr;
+  int requestedWidth = 0, requestedHeight = 0;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    if (!frame || frame->Empty()) return;
+    QImage image(frame->ScanLine(0), frame->Width(), frame->Height(), qsizetype(frame->Stride()),
+                 QImage::Format_BGR888);
+    QPainter painter(this);
+    for (const QRect& r : e->region()) painter.drawImage(r, image, r);
+  }
+
+  void mousePressEvent(QMouseEvent* e) override { Mouse(MouseKind::Down, e); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(MouseKind::Down, e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(MouseKind::Up, e); }
+  void mouseMoveEvent(QMouseEvent* e) override { Mouse(MouseKind::Move, e); }
+
+  void enterEvent(QEnterEvent* e) override {
+    QPoint p = e->position().toPoint();
+    Guarded([&] {
+      m_events.NativeMouse(MouseKind::Move, mbLeft,
+                           ShiftOf(e->modifiers(), QGuiApplication::mouseButtons()), p.x(), p.y());
+    });
+  }
+  void leaveEvent(QEvent*) override {
+    Guarded([&] { m_events.NativeLeave(); });
+  }
+
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(e);
+        TRect area;
+        std::string hint;
+        Guarded([&] { hint = m_events.NativeHint(help->pos().x(), help->pos().y(), area); });
+        if (hint.empty()) {
+          QToolTip::hideText();
+          e->ignore();
+        } else {
+          QToolTip::showText(help->globalPos(), QString::fromStdString(hint), this,
+                             QRect(area.Left, area.Top, area.Width(), area.Height()));
+        }
+        return true;
+      }
+      case QEvent::WindowActivate:
+        Guarded([&] { m_events.NativeActivated(true); });
+        break;
+      case QEvent::WindowDeactivate:
+        Guarded([&] { m_events.NativeActivated(false); });
+        break;
+      default:
+        break;
+    }
+    return QWidget::event(e);
+  }
+
+  void closeEvent(QCloseEvent* e) override {
+    e->ignore();  // the form decides what closing means
+    Guarded([&] { m_events.NativeCloseRequested(); });
+  }
+
+  void moveEvent(QMoveEvent*) override { ReportGeometry(); }
+  void resizeEvent(QResizeEvent*) override { ReportGeometry(); }
+
+ private:
+  void Mouse(MouseKind kind, QMouseEvent* e) {
+    TMouseButton button = mbLeft;
+    if (kind != MouseKind::Move) {
+      switch (e->button()) {
+        case Qt::LeftButton:
+          button = mbLeft;
+          break;
+        case Qt::RightButton:
+          button = mbRight;
+          break;
+        case Qt::MiddleButton:
+          button = mbMiddle;
+          break;
+        default:
+          return;  // other buttons mean nothing to the controls
+      }
+    }
+    QPointF p = e->position();
+    int x = int(std::floor(p.x())), y = int(std::floor(p.y()));
+    Guarded(
+        [&] { m_events.NativeMouse(kind, button, ShiftOf(e->modifiers(), e->buttons()), x, y); });
+  }
+
+  void ReportGeometry() {
+    // X11 windows are at least 1 x 1: a form asked to be 0 wide is still 0 wide.
+    int w = width() == 1 && requestedWidth == 0 ? 0 : width();
+    int h = height() == 1 && requestedHeight == 0 ? 0 : height();
+    Guarded([&] { m_events.NativeGeometry(x(), y(), w, h); });
+  }
+
+  WindowEvents& m_events;
+};
+
+class QtWindow final : public Window {
+ public:
+  explicit QtWindow(WindowEvents& events)
+      : m_widget(std::make_unique<FormWidget>(events)), m_events(events) {
+    SetGeometry(0, 0, 0, 0);
+  }
+
+  void SetStyle(bool frameless, bool stayOnTop) override {
+    m_frameless = frameless;
+    Qt::WindowFlags flags = Qt::Window;
+    if (frameless) flags |= Qt::FramelessWindowHint;
+    if (stayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    bool visible = m_widget->isVisible();
+    m_widget->setWindowFlags(flags);  // hides a visible window
+    if (visible) m_widget->show();
+  }
+  void SetTitle(const std::string& title) override {
+    m_widget->setWindowTitle(QString::fromStdString(title));
+  }
+  void SetOpacity(double opacity) override { m_widget->setWindowOpacity(opacity); }
+  void SetGeometry(int left, int top, int clientWidth, int clientHeight) override {
+    m_widget->requestedWidth = clientWidth;
+    m_widget->requestedHeight = clientHeight;
+    m_widget->move(left, top);
+    m_widget->resize(std::max(1, clientWidth), std::max(1, clientHeight));
+  }
+  void SetVisible(bool visible) override { m_widget->setVisible(visible); }
+  void Raise(bool activate) override {
+    m_widget->raise();
+    if (activate) m_widget->activateWindow();
+  }
+  void Present(const TBitmap& frame, const TRect& area, bool now) override {
+    m_widget->frame = &frame;
+    if (!m_widget->isVisible()) return;
+    QRect r(area.Left, area.Top, area.Width(), area.Height());
+    if (now)
+      m_widget->repaint(r);
+    else
+      m_widget->update(r);
+  }
+  void SetShape(const std::vector<TRect>* rects) override {
+    if (!rects) {
+      m_widget->clearMask();
+      return;
+    }
+    QRegion region;
+    if (rects->empty()) {
+      // An empty region would lift the mask and show the whole window: keep one pixel of
+      // shape, outside the window, so that nothing of it shows.
+      region = QRegion(-1, -1, 1, 1);
+    } else {
+      std::vector<QRect> q;
+      q.reserve(rects->size());
+      for (const TRect& r : *rects) q.emplace_back(r.Left, r.Top, r.Width(), r.Height());
+      region.setRects(q.data(), int(q.size()));
+    }
+    m_widget->setMask(region);
+  }
+  void SetCursor(TCursor cursor) override {
+    switch (cursor) {
+      case crHandPoint:
+        m_widget->setCursor(Qt::PointingHandCursor);
+        break;
+      case crSizeAll:
+        m_widget->setCursor(Qt::SizeAllCursor);
+        break;
+      case crCross:
+        m_widget->setCursor(Qt::CrossCursor);
+        break;
+      case crIBeam:
+        m_widget->setCursor(Qt::IBeamCursor);
+        break;
+      case crHourGlass:
+        m_widget->setCursor(Qt::WaitCursor);
+        break;
+      case crNone:
+        m_widget->setCursor(Qt::BlankCursor);
+        break;
+      case crArrow:
+        m_widget->setCursor(Qt::ArrowCursor);
+        break;
+      case crDefault:
+        m_widget->unsetCursor();
+        break;
+    }
+  }
+  void PostFlush() override {
+    QTimer::singleShot(0, m_widget.get(), [this] { Guarded([&] { m_events.NativeFlush(); }); });
+  }
+  std::uintptr_t Handle() override { return std::uintptr_t(m_widget->winId()); }
+  std::uintptr_t HandleIfCreated() const override {
+    return std::uintptr_t(m_widget->internalWinId());
+  }
+  TRect FrameMargins() const override {
+    if (m_frameless) return {};
+    QRect outer = m_widget->frameGeometry(), inner = m_widget->geometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+  }
+  void* NativeObject() override { return m_widget.get(); }
+
+ private:
+  std::unique_ptr<FormWidget> m_widget;
+  WindowEvents& m_events;
+  bool m_frameless = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Window> CreateWindow(WindowEvents& events) {
+  EnsureEventLoop();
+  return std::make_unique<QtWindow>(events);
+}
+
+}  // namespace vcl::native
