@@ -1,4 +1,5 @@
-// Drives the desktop services the way the window does, for the scripts beside it:
+// Drives the desktop seam's services (QtOutside installed as the seam, offscreen) the way the
+// window does, for the scripts beside it:
 //   service_probe request N      under tests/support/mock-logind: N power-off requests, then
 //                                waits until the mock has seen N PowerOff calls
 //   service_probe unreachable N  DBUS_SYSTEM_BUS_ADDRESS names a socket that does not exist
@@ -7,7 +8,7 @@
 // Every call must return at once (the user-interface thread never waits for the bus or the
 // sound system). Exit status 0 when all went as expected; 2 for a refusal to run (the
 // machine's own system bus or sound could be reached), 3 for a call that blocked, 4 for
-// requests that never arrived. Runs offscreen.
+// requests that never arrived.
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 #include <string>
 
 #include "vcl/Outside.h"
-#include "vcl/qt/QtServices.h"
+#include "vcl/qt/QtOutside.h"
 
 namespace {
 
@@ -96,19 +97,22 @@ int main(int argc, char** argv) {
 
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  vcl::QtOutside desktop;
+  vcl::SetOutside(&desktop);
   bool prompt = true;
 
   if (mode == "beep") {
     for (unsigned type : std::initializer_list<unsigned>{vcl::MB_ICONWARNING, vcl::MB_ICONHAND,
                                                          vcl::MB_ICONASTERISK, vcl::MB_ICONQUESTION,
                                                          vcl::MB_OK, 0xFFFFFFFFu})
-      for (int i = 0; i < 3; ++i) prompt = Prompt([&] { vcl::PlayMessageBeep(type); }) && prompt;
+      for (int i = 0; i < 3; ++i)
+        prompt = Prompt([&] { vcl::outside().MessageBeep(type); }) && prompt;
     Spin(300);
     return prompt ? 0 : 3;
   }
 
   for (int i = 0; i < count; ++i)
-    prompt = Prompt([] { vcl::SendShutdownRequest(kMessage); }) && prompt;
+    prompt = Prompt([] { vcl::outside().RequestShutdown(kMessage); }) && prompt;
   if (!prompt) return 3;
 
   if (mode == "request") {

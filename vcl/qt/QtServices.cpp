@@ -3,8 +3,6 @@
 // [X] MessageBeep: the desktop's event sound through libcanberra, played on a worker
 //     thread; the X bell where libcanberra is missing or the sound cannot be played
 // [X] RequestShutdown: systemd-logind over the system D-Bus, sent from a worker thread
-#include "vcl/qt/QtServices.h"
-
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -230,7 +228,8 @@ void SendPowerOff(const QString& message) {
 
 }  // namespace
 
-void PlayMessageBeep(unsigned type) {
+// Returns at once: the sound plays on a background thread.
+void QtOutside::MessageBeep(unsigned type) {
 #ifdef DRAVENKEL_HAVE_CANBERRA
   DrainServicesAtApplicationEnd();
   const char* id = EventSoundId(type);
@@ -243,22 +242,16 @@ void PlayMessageBeep(unsigned type) {
 #endif
 }
 
+// Returns at once: the request goes out from a background thread.
+//
 // On Windows the program first enables the shutdown privilege in its own access token. On
 // Linux there is no such step: logind asks polkit at every request whether this user may
 // power the machine off (usually yes for the active local session, no over ssh), and a
 // refusal is as silent as a privilege that is not held.
-void SendShutdownRequest(const std::string& message) {
+void QtOutside::RequestShutdown(const std::string& message) {
   DrainServicesAtApplicationEnd();
   QString text = QString::fromStdString(message);
   ShutdownThread().Post([text] { SendPowerOff(text); });
-}
-
-void QtOutside::MessageBeep(unsigned type) {
-  PlayMessageBeep(type);
-}
-
-void QtOutside::RequestShutdown(const std::string& message) {
-  SendShutdownRequest(message);
 }
 
 void QtOutside::OpenUrl(const std::string& url) {

@@ -1,0 +1,73 @@
+// The event log: the exact bytes of a line, and a file that is appended to, created only
+// when missing, and never emptied.
+#include "FormFixture.h"
+#include "app/LogLine.h"
+#include "vcl/SysUtils.h"
+
+namespace {
+
+using apptest::FormTest;
+using namespace vcl;
+
+TEST(LogLine, MessageColonBlankTabBlankStampBlankCrLf) {
+  struct Case {
+    const char* message;
+    const char* stamp;
+    const char* line;
+  } cases[] = {
+      {"Dravenkel started!", "12/15/26 12:34:56", "Dravenkel started!: \t 12/15/26 12:34:56 \r\n"},
+      {"Floating Point Error, Processor #0", "01/01/27",
+       "Floating Point Error, Processor #0: \t 01/01/27 \r\n"},
+      {"", "", ": \t  \r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatLogLine(c.message, c.stamp), c.line) << c.message;
+}
+
+TEST_F(FormTest, TheFirstLineCreatesTheLogBesideTheExecutableAndLaterLinesAppend) {
+  TForm1& f = Create();  // logs the start (and the missing data files)
+  f.WriteLog("one");
+  const std::string log = Log();
+  EXPECT_TRUE(log.starts_with("Dravenkel started!: \t 12/15/26 12:34:56 \r\n")) << log;
+  EXPECT_TRUE(log.ends_with("\r\none: \t 12/15/26 12:34:56 \r\n")) << log;
+}
+
+TEST_F(FormTest, ALineWrittenAtMidnightCarriesOnlyTheDate) {
+  TForm1& f = Create();
+  std::filesystem::remove(LogPath());
+  outside.now = {2027, 1, 1, 0, 0, 0, 400};
+  f.WriteLog("midnight");
+  outside.now = {2027, 1, 1, 0, 0, 1, 0};
+  f.WriteLog("a second later");
+  EXPECT_EQ(Log(), "midnight: \t 01/01/27 \r\na second later: \t 01/01/27 00:00:01 \r\n");
+}
+
+TEST_F(FormTest, AnExistingLogKeepsItsContentAndGrows) {
+  testsupport::WriteFile(LogPath(), "earlier run\r\n");
+  Create();
+  EXPECT_TRUE(Log().starts_with("earlier run\r\nDravenkel started!: \t ")) << Log();
+}
+
+// Another program holding the log without sharing: the line is lost, silently, and the log
+// keeps its content (it is never re-created over the top).
+TEST_F(FormTest, ALogHeldByAnotherOpenerLosesTheLineButNotItsContent) {
+  TForm1& f = Create();
+  const std::string before = Log();
+  const int held = FileOpen(LogPath(), fmOpenWrite | fmShareExclusive);
+  ASSERT_GE(held, 0);
+  f.WriteLog("lost");
+  FileClose(held);
+  EXPECT_EQ(Log(), before);
+  EXPECT_EQ(outside.Count("ErrorBox"), 0);
+  f.WriteLog("kept");
+  EXPECT_EQ(LogMessages().back(), "kept");
+}
+
+TEST_F(FormTest, AnExecutableDirectoryThatCannotHoldALogLosesLinesSilently) {
+  outside.exeName = dir / "missing/Dravenkel";
+  TForm1& f = Create();
+  f.WriteLog("nowhere");
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  EXPECT_EQ(outside.Count("ErrorBox"), 0);
+}
+
+}  // namespace
