@@ -25,31 +25,28 @@ void TForm1::Timer1Timer(TObject*) {
   ScopeExit timerOn([this] { Timer1->SetEnabled(true); });
   RenderLens();
 
-  std::int32_t floatTotal = 0, intTotal = 0;
-  // Each counter is read once: that one value is compared, stored and added up, so no
-  // increment reaches LastFloatErrors without having been compared.
-  for (std::uint32_t i = 0; i < ProcessorCount; ++i) {
-    const fCheck* worker = FloatWorkers[i];
-    if (!worker) continue;
-    const std::int32_t errors = worker->Errors.load(std::memory_order_relaxed);
-    if (errors != LastFloatErrors[i]) {
-      WriteLog("Floating Point Error, Processor #" + IntToStr(i));
-      if (lb10->Tag() != 0) ShutdownSystem();
+  // One kind's workers in ascending processor order: a line (and, when armed, a shutdown
+  // request) for each one whose count changed. Each counter is read once: that one value is
+  // compared, stored and added up, so no increment reaches the stored counts without having
+  // been compared. Returns the kind's total.
+  auto poll = [this](auto* const* workers, std::int32_t* lastErrors, const std::string& text) {
+    std::int32_t total = 0;
+    for (std::uint32_t i = 0; i < ProcessorCount; ++i) {
+      if (!workers[i]) continue;
+      const std::int32_t errors = workers[i]->Errors.load(std::memory_order_relaxed);
+      if (errors != lastErrors[i]) {
+        WriteLog(text + IntToStr(i));
+        if (lb10->Tag() != 0) ShutdownSystem();
+      }
+      lastErrors[i] = errors;
+      total = WrappingAdd(total, errors);
     }
-    LastFloatErrors[i] = errors;
-    floatTotal = WrappingAdd(floatTotal, errors);
-  }
-  for (std::uint32_t i = 0; i < ProcessorCount; ++i) {
-    const iCheck* worker = IntWorkers[i];
-    if (!worker) continue;
-    const std::int32_t errors = worker->Errors.load(std::memory_order_relaxed);
-    if (errors != LastIntErrors[i]) {
-      WriteLog("Integer Operaions Error, Processor #" + IntToStr(i));
-      if (lb10->Tag() != 0) ShutdownSystem();
-    }
-    LastIntErrors[i] = errors;
-    intTotal = WrappingAdd(intTotal, errors);
-  }
+    return total;
+  };
+  const std::int32_t floatTotal =
+      poll(FloatWorkers, LastFloatErrors, "Floating Point Error, Processor #");
+  const std::int32_t intTotal =
+      poll(IntWorkers, LastIntErrors, "Integer Operaions Error, Processor #");
 
   Label4->SetCaption(IntToStr(floatTotal));
   Label8->SetCaption(IntToStr(floatTotal));

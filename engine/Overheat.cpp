@@ -16,21 +16,22 @@ void TForm1::lbut4Click(TObject*) {
   Timer1->SetEnabled(false);
   ScopeExit timerOn([this] { Timer1->SetEnabled(true); });
 
+  // Every worker of both kinds, slot by slot; empty slots (a failed start) are skipped.
+  auto setWorkers = [this](int level) {
+    for (std::uint32_t k = 0; k < ProcessorCount; ++k) {
+      if (FloatWorkers[k]) SetThreadPriority(FloatWorkers[k]->Handle, level);
+      if (IntWorkers[k]) SetThreadPriority(IntWorkers[k]->Handle, level);
+    }
+  };
   if (ui::PressToggle(*lbut4, *lbut4) == 1) {
     const int answer = MessageDlg("You say about overhead CPU and FPU.\nAre you sure?", mtWarning,
                                   MsgButtons({mbYes, mbNo}), 0);
     // Only No keeps the priorities: the button stays pressed until the next click.
     if (answer == mrNo) return;
     SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-    for (std::uint32_t k = 0; k < ProcessorCount; ++k) {
-      if (FloatWorkers[k]) SetThreadPriority(FloatWorkers[k]->Handle, THREAD_PRIORITY_HIGHEST);
-      if (IntWorkers[k]) SetThreadPriority(IntWorkers[k]->Handle, THREAD_PRIORITY_HIGHEST);
-    }
+    setWorkers(THREAD_PRIORITY_HIGHEST);
   } else {
     SetPriorityClass(GetCurrentProcess(), NORMAL_PRIORITY_CLASS);
-    for (std::uint32_t k = 0; k < ProcessorCount; ++k) {
-      if (FloatWorkers[k]) SetThreadPriority(FloatWorkers[k]->Handle, THREAD_PRIORITY_BELOW_NORMAL);
-      if (IntWorkers[k]) SetThreadPriority(IntWorkers[k]->Handle, THREAD_PRIORITY_BELOW_NORMAL);
-    }
+    setWorkers(THREAD_PRIORITY_BELOW_NORMAL);
   }
 }
