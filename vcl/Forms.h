@@ -87,6 +87,7 @@ class TForm : public TComponent {
   void Show();
   void Hide();
   // Closes the window: the main form ends the application's loop, any other form hides.
+  // Event handlers close their form this way; none may delete its own form.
   void Close();
   void BringToFront();
   // True while the window has the keyboard focus of the desktop.
@@ -206,7 +207,9 @@ class TApplication : public TComponent {
       if (!handler) return true;
     }
     try {
-      handler(std::forward<A>(args)...);
+      // A copy runs, so that a handler may rebind its event or delete its control.
+      F call = handler;
+      call(std::forward<A>(args)...);
       return true;
     } catch (...) {
       HandleException(this);
