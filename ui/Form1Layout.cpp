@@ -1,11 +1,14 @@
 // The form resource of TForm1: the window's properties and its 33 components in creation
 // order (later controls paint over earlier ones and get the mouse first), with geometry,
 // texts, fonts, colours, cursors and event bindings.
+#include <memory>
 #include <type_traits>
 #include <variant>
 
 #include "app/Unit1.h"
 #include "ui/Pictures.h"
+#include "vcl/ImgList.h"
+#include "vcl/TrayIcon.h"
 
 #ifndef DRAVENKEL_MAKER_LINE
 #error "DRAVENKEL_MAKER_LINE (the about panel's year-and-maker line) is a build setting"
@@ -213,6 +216,12 @@ void Build(TForm1& form, TImage& image, const ControlRow& row) {
   Apply(form, image, row);
 }
 
+std::unique_ptr<TBitmap> Emblem(const std::vector<std::uint8_t>& bmp) {
+  auto bitmap = std::make_unique<TBitmap>();
+  bitmap->LoadFromMemory(bmp.data(), bmp.size());
+  return bitmap;
+}
+
 void Build(TForm1& form, TPaintBox& box, const ControlRow& row) {
   box.SetBounds(row.left, row.top, row.width, row.height);
   box.OnPaint = Closure(&form, &TForm1::pbPaint);
@@ -254,10 +263,19 @@ void TForm1::CreateComponents() {
   Timer1->SetEnabled(true);
   Timer1->OnTimer = Closure(this, &TForm1::Timer1Timer);
 
-  // ti (TTrayIcon): Hint "Dravenkel 1.0", BalloonTitle "Dravenkel", Icon the 32 x 32 emblem
-  // (ui::EmblemBmp), Icons = il, AnimateInterval 200, Visible true, OnClick = tiClick.
-  // il (TImageList): 16 x 16, the four masked colourings of ui::EmblemColouringBmp in order.
-  // Both are created here, after Timer1, once the component library has the two classes.
+  // The tray icon shows its own 32 x 32 emblem until il is attached, then il's first image;
+  // it is not animated and has no menu. Exactly black is see-through in every emblem.
+  ti = new TTrayIcon(this);
+  ti->SetName("ti");
+  ti->SetHint("Dravenkel 1.0");
+  ti->Icon()->LoadFromBitmap(*Emblem(ui::EmblemBmp()), clBlack);
+  ti->OnClick = Closure(this, &TForm1::tiClick);
+  ti->SetVisible(true);
+  il = new TImageList(this);  // 16 x 16
+  il->SetName("il");
+  for (int i = 0; i < ui::kEmblemColourings; ++i)
+    il->AddMasked(*Emblem(ui::EmblemColouringBmp(i)), clBlack);
+  ti->SetIcons(il);
 
   OnCreate = Closure(this, &TForm1::FormCreate);
   OnDestroy = Closure(this, &TForm1::FormDestroy);

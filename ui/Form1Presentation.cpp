@@ -1,12 +1,62 @@
-// The window's presentation handlers: the lens and its painting, dragging, the label
-// buttons' hover looks, the about panel, minimising to the tray and the web link.
-// Until the lens is built, the paint box shows the bare skin that start-up drew into
-// FrameBitmap, and the other handlers do nothing.
+// The lens: every rendering refills the frame from the skin, reads the desktop beneath the
+// window into ScreenBitmap, composes the two (ui/LensKernel.h) and shows the frame at once.
+// Also the form events that render: show, activation and custom alignment.
+#include <chrono>
+
+#include "app/ScopeExit.h"
 #include "app/Unit1.h"
+#include "ui/LensKernel.h"
 
 using namespace vcl;
 
-void TForm1::RenderLens() {}
+namespace {
+
+// The pixels of a bitmap as the kernel sees them; empty for an empty bitmap.
+ui::Pixels24 View(TBitmap& bitmap) {
+  if (bitmap.Width() <= 0 || bitmap.Height() <= 0) return {};
+  return {bitmap.ScanLine(0), bitmap.Width(), bitmap.Height(), bitmap.Stride()};
+}
+
+// The lens's noise, seeded once per run.
+ui::LensRandom& Noise() {
+  static ui::LensRandom random(
+      std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
+  return random;
+}
+
+}  // namespace
+
+void TForm1::RenderLens() {
+  if (LensBusy) return;
+  // Between start-up and FormDestroy only; there is nothing to render outside that time.
+  if (!FrameBitmap || !ScreenBitmap) return;
+  LensBusy = true;
+  // Clear also when a step fails: a stuck flag would freeze the lens for the rest of the run.
+  ScopeExit clear([] { LensBusy = false; });
+
+  const ui::Pixels24 frame = View(*FrameBitmap);
+  const ui::Pixels24 screen = View(*ScreenBitmap);
+  ui::StretchSkin(View(*im->Picture()->Bitmap()), frame);
+
+  const ui::LensWindow window{Form1->Left(), Form1->Top(), Form1->Width(), Form1->Height()};
+  // Only the part of the window inside ScreenBitmap can be read: the screen may have grown
+  // since start-up. Sources outside it sample its edges.
+  const ui::LensWindow area = ui::LensCaptureArea(window, screen.Width, screen.Height);
+  bool captured = true;
+  if (area.Width > 0 && area.Height > 0)
+    captured = outside().CaptureScreen(Handle(), area.Left, area.Top, area.Width, area.Height,
+                                       screen.Row(area.Top) + 3 * area.Left, screen.Stride);
+  // Where the screen cannot be read (the seam says so once on stderr) the lens shows the
+  // bare skin: noise over a stale or never-filled capture would show nothing true.
+  if (captured) {
+    ui::LensRandom local = Noise();  // kept in registers through the pixel loop
+    ui::ComposeLens(frame, screen, window, local);
+    Noise() = local;
+  }
+
+  FrameBitmap->Canvas()->SetCopyMode(cmSrcCopy);
+  pb->Repaint();
+}
 
 void TForm1::pbPaint(TObject*) {
   if (FrameBitmap) pb->Canvas()->Draw(0, 0, FrameBitmap);
@@ -23,27 +73,3 @@ void TForm1::FormActivate(TObject*) {
 void TForm1::FormAlignPosition(TObject*, TControl*, int&, int&, int&, int&, TRect&) {
   RenderLens();
 }
-
-void TForm1::imMouseDown(TObject*, TMouseButton, TShiftState, int, int) {}
-void TForm1::imMouseMove(TObject*, TShiftState, int, int) {}
-void TForm1::imMouseUp(TObject*, TMouseButton, TShiftState, int, int) {}
-
-void TForm1::lb5Click(TObject*) {}
-void TForm1::Label16Click(TObject*) {}
-void TForm1::SpeedButton1Click(TObject*) {}
-void TForm1::tiClick(TObject*) {}
-
-void TForm1::lb10MouseEnter(TObject*) {}
-void TForm1::lb10MouseLeave(TObject*) {}
-void TForm1::lbut2MouseEnter(TObject*) {}
-void TForm1::lbut2MouseLeave(TObject*) {}
-void TForm1::lbut4MouseEnter(TObject*) {}
-void TForm1::lbut4MouseLeave(TObject*) {}
-void TForm1::lb6MouseEnter(TObject*) {}
-void TForm1::lb6MouseLeave(TObject*) {}
-void TForm1::lb8MouseEnter(TObject*) {}
-void TForm1::lb8MouseLeave(TObject*) {}
-void TForm1::SpeedButton1MouseEnter(TObject*) {}
-void TForm1::SpeedButton1MouseLeave(TObject*) {}
-void TForm1::SpeedButton2MouseEnter(TObject*) {}
-void TForm1::SpeedButton2MouseLeave(TObject*) {}

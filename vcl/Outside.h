@@ -70,6 +70,8 @@ class Outside {
   // Returns false, leaving dest as it was, where the screen cannot be read.
   virtual bool CaptureScreen(std::uintptr_t own, int x, int y, int w, int h, std::uint8_t* dest,
                              std::ptrdiff_t stride) = 0;
+  // True when the desktop has a notification area (system tray) to show tray icons in now.
+  virtual bool SystemTrayAvailable() = 0;
 
   // The local time now.
   virtual TLocalTime Now() = 0;

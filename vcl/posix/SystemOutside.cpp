@@ -31,6 +31,8 @@ void SystemOutside::OpenUrl(const std::string&) {}
 
 TScreenSize SystemOutside::ScreenSize() { return {}; }
 
+bool SystemOutside::SystemTrayAvailable() { return false; }
+
 bool SystemOutside::CaptureScreen(std::uintptr_t, int, int, int, int, std::uint8_t*,
                                   std::ptrdiff_t) {
   return false;

@@ -3,6 +3,7 @@
 // [X] Now, ProcessorCount, ExeName, ConfigHome   (real)
 // [ ] dialogs, sound, shutdown, URL               (written to stderr; dialogs answer mrNone)
 // [ ] screen                                      (size 0 x 0; capture fails)
+// [ ] notification area                           (none)
 #include "vcl/Outside.h"
 
 namespace vcl {
@@ -18,6 +19,7 @@ class SystemOutside : public Outside {
   TScreenSize ScreenSize() override;
   bool CaptureScreen(std::uintptr_t own, int x, int y, int w, int h, std::uint8_t* dest,
                      std::ptrdiff_t stride) override;
+  bool SystemTrayAvailable() override;
   TLocalTime Now() override;
   unsigned ProcessorCount() override;
   std::string ExeName() override;

@@ -3,6 +3,7 @@
 //   QtDialogs.cpp   MessageDlg, ShowMessage, ShowErrorBox, ScreenSize
 //   QtServices.cpp  MessageBeep, RequestShutdown, OpenUrl
 //   X11Capture.cpp  CaptureScreen
+//   QtTrayIcon.cpp  SystemTrayAvailable
 // Clock, processors and paths come from SystemOutside.
 #include "vcl/posix/SystemOutside.h"
 
@@ -19,6 +20,7 @@ class QtOutside : public SystemOutside {
   TScreenSize ScreenSize() override;
   bool CaptureScreen(std::uintptr_t own, int x, int y, int w, int h, std::uint8_t* dest,
                      std::ptrdiff_t stride) override;
+  bool SystemTrayAvailable() override;
 };
 
 }  // namespace vcl

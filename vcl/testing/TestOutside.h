@@ -2,7 +2,7 @@
 // Test double of the seam: records everything that would reach outside the process and
 // answers dialogs from a script. Installs itself for its lifetime.
 // [X] dialogs (scripted answers, recorded texts)   [X] sound, shutdown, URL (recorded)
-// [X] screen (fixed size; capture fills a chosen colour or fails)
+// [X] screen (fixed size; capture fills a chosen colour or fails), notification area (settable)
 // [X] clock (settable), processors (settable), exe path and config home (settable)
 #include <deque>
 #include <functional>
@@ -32,6 +32,7 @@ class TestOutside : public Outside {
   TScreenSize screen{1024, 768};
   bool captureWorks = true;
   std::uint8_t captureBlue = 0, captureGreen = 0, captureRed = 0;
+  bool systemTray = true;
   TLocalTime now{2026, 12, 15, 12, 34, 56, 0};
   unsigned processors = 2;
   std::string exeName = "/tmp/dravenkel-test/Dravenkel";
@@ -52,6 +53,7 @@ class TestOutside : public Outside {
   TScreenSize ScreenSize() override;
   bool CaptureScreen(std::uintptr_t own, int x, int y, int w, int h, std::uint8_t* dest,
                      std::ptrdiff_t stride) override;
+  bool SystemTrayAvailable() override { return systemTray; }
   TLocalTime Now() override;
   unsigned ProcessorCount() override;
   std::string ExeName() override;
