@@ -5,6 +5,7 @@
 // [X] LC_TIME from the environment; LC_NUMERIC stays "C" for the program's number texts
 // [X] application activation reported on every change
 // [X] the desktop Outside (QtOutside) installed when no test double is
+// [X] the session's end (signals, a lost display) ends the program in order (QtSessionEnd.cpp)
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -17,6 +18,7 @@
 #include "vcl/Forms.h"
 #include "vcl/gui/Native.h"
 #include "vcl/qt/QtOutside.h"
+#include "vcl/qt/QtSessionEnd.h"
 #include "vcl/qt/X11Display.h"
 
 namespace vcl::native {
@@ -58,6 +60,7 @@ void EnsureEventLoop() {
   std::setlocale(LC_NUMERIC, "C");
   std::setlocale(LC_TIME, "");
   RegisterFonts();
+  WatchSessionEnd();
   QObject::connect(app, &QGuiApplication::applicationStateChanged, app,
                    [active = false](Qt::ApplicationState state) mutable {
                      bool now = state == Qt::ApplicationActive;
@@ -83,6 +86,7 @@ void SetApplicationActivation(std::function<void(bool)> changed) {
 
 void RunEventLoop() {
   EnsureEventLoop();
+  ApplicationLoopScope scope;
   QApplication::exec();
 }
 
