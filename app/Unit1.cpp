@@ -15,7 +15,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   CreateComponents();
 }
 
-TForm1::~TForm1() = default;
+// OnDestroy normally runs before destruction begins (the owner frees the form); a plain
+// delete still runs it here, while every field of this class is intact.
+TForm1::~TForm1() { BeforeDestruction(); }
 
 void TForm1::FormCreate(TObject* Sender) {
   // Redraw the lens also when the application as a whole becomes active again.

@@ -72,13 +72,14 @@ TEST_F(FormTest, TheCloseDoesNotWaitForAWorkerThatEndedByAFault) {
   EXPECT_EQ(f.FloatWorkers[0], nullptr);
 }
 
-// Any other close skips the stop; the destruction still frees the bitmaps and logs last.
+// Any other close skips the stop; the destruction still frees the bitmaps and logs last,
+// however the window is destroyed.
 TEST_F(FormTest, AnyOtherCloseStillLogsTheLastLine) {
   TForm1& f = Create();
   f.Close();
   EXPECT_NE(f.FloatWorkers[0], nullptr);
   f.StopWorkers();  // the process would end them; a test ends them itself
-  f.Free();
+  delete &f;
   Form1 = nullptr;
   EXPECT_EQ(LogMessages().front(), "Dravenkel started!");
   EXPECT_EQ(LogMessages().back(), "Dravenkel Destroyed!");
