@@ -6,6 +6,7 @@
 #include "app/ScopeExit.h"
 #include "app/Unit1.h"
 #include "ui/LensKernel.h"
+#include "ui/LensNoise.h"
 
 using namespace vcl;
 
@@ -17,14 +18,13 @@ ui::Pixels24 View(TBitmap& bitmap) {
   return {bitmap.ScanLine(0), bitmap.Width(), bitmap.Height(), bitmap.Stride()};
 }
 
-// The lens's noise, seeded once per run.
-ui::LensRandom& Noise() {
-  static ui::LensRandom random(
+}  // namespace
+
+ui::LensRandom& ui::LensNoise() {
+  static LensRandom random(
       std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()));
   return random;
 }
-
-}  // namespace
 
 void TForm1::RenderLens() {
   if (LensBusy) return;
@@ -49,9 +49,9 @@ void TForm1::RenderLens() {
   // Where the screen cannot be read (the seam says so once on stderr) the lens shows the
   // bare skin: noise over a stale or never-filled capture would show nothing true.
   if (captured) {
-    ui::LensRandom local = Noise();  // kept in registers through the pixel loop
+    ui::LensRandom local = ui::LensNoise();  // kept in registers through the pixel loop
     ui::ComposeLens(frame, screen, window, local);
-    Noise() = local;
+    ui::LensNoise() = local;
   }
 
   FrameBitmap->Canvas()->SetCopyMode(cmSrcCopy);

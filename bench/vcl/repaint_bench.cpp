@@ -53,7 +53,7 @@ struct Window {
                            "000",
                            "Dravenkel v.1.0",
                            "2026 Zemblux",
-                           "https://www.zemblux.com/dravenkel",
+                           "https://zemblux.com",
                            "Autorun",
                            "Overheat!",
                            "About",

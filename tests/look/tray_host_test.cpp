@@ -1,5 +1,5 @@
-// The tray icon in a real X11 system tray: run on a virtual desktop without a tray host
-// (tests/look/e2e/desktop.sh); the test starts trayer itself, so it sees the desktop both
+// The tray icon in a real X11 system tray: run in a virtual X server without a tray host and
+// with a private session bus; the test starts trayer itself, so it sees the desktop both
 // without a notification area and with one, and clicks the icon with xdotool.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -56,11 +56,9 @@ void Xdotool(const std::string& args) {
 }
 
 TEST(TrayHost, TheIconWaitsForATrayThenTakesOnlyLeftClicks) {
-  ASSERT_EQ(std::string(std::getenv("DRAVENKEL_DESKTOP") ? std::getenv("DRAVENKEL_DESKTOP") : ""),
-            "x11")
-      << "run me with tests/look/e2e/desktop.sh and no tray host";
   vcl::Application->Initialize();  // the desktop's own seam
-  EXPECT_FALSE(vcl::outside().SystemTrayAvailable());
+  ASSERT_FALSE(vcl::outside().SystemTrayAvailable())
+      << "run me on a display of my own, without a tray, and a private session bus";
 
   vcl::TTrayIcon ti(nullptr);
   vcl::TrayDriver tray(ti);

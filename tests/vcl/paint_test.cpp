@@ -1,4 +1,5 @@
 // How a form paints its controls: order, clipping, what Repaint paints at once, the shape.
+#include <algorithm>
 #include <fstream>
 
 #include "tests/vcl/GuiTest.h"
@@ -158,6 +159,60 @@ TEST_F(PaintTest, TahomaCellHeightsMatchTheDesignSizes) {
     label.SetCaption("Processors: " + std::to_string(c.height));
     EXPECT_EQ(label.Height(), c.cell) << c.height;
   }
+}
+
+// A bold face must show as bold: 2 px stems where the regular face has 1, and clearly more
+// ink, at every size the window uses. fonts-wine's Tahoma Bold is bold in name only (its
+// outlines are the regular ones, spaced wider), so it has to be struck twice; a face with
+// real bold outlines (DejaVu Sans Bold) must not be.
+TEST_F(PaintTest, BoldTextHasTwoPixelStemsWhetherTheBoldFaceIsRealOrNot) {
+  auto* label = new TLabel(form.get());
+  label->SetColor(clWhite);
+  label->Font()->SetColor(clBlack);
+  struct Look {
+    long ink = 0;  // darkness summed over the label, in whole pixels
+    int stem = 0;  // the most mostly-dark pixels side by side in one row
+  };
+  auto draw = [&](const char* family, int px, TFontStyles style, const std::string& text) {
+    label->Font()->SetName(family);
+    label->Font()->SetHeight(-px);
+    label->Font()->SetStyle(style);
+    label->SetCaption(text);
+    form->Repaint();
+    Look look;
+    long darkness = 0;
+    for (int y = 0; y < label->Height(); ++y)
+      for (int x = 0, run = 0; x < label->Width(); ++x) {
+        const int dark = 255 - drive.Frame().ScanLine(y)[3 * x];
+        darkness += dark;
+        run = dark >= 160 ? run + 1 : 0;
+        look.stem = std::max(look.stem, run);
+      }
+    look.ink = darkness / 255;
+    return look;
+  };
+  struct Case {
+    const char* family;
+    const char* boldFile;  // the case is left out when this is not installed
+    int px;
+  };
+  const char* const tahoma = "/usr/share/wine/fonts/tahomabd.ttf";
+  const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  for (Case c : {Case{"Tahoma", tahoma, 11}, Case{"Tahoma", tahoma, 12}, Case{"Tahoma", tahoma, 13},
+                 Case{"Tahoma", tahoma, 16}, Case{"DejaVu Sans", dejavu, 13}}) {
+    if (!std::ifstream(c.boldFile)) continue;
+    SCOPED_TRACE(std::string(c.family) + " " + std::to_string(c.px) + " px");
+    const Look regular = draw(c.family, c.px, 0, "Hill");
+    const Look bold = draw(c.family, c.px, fsBold, "Hill");
+    EXPECT_GT(bold.ink * 10, regular.ink * 14);
+    EXPECT_EQ(draw(c.family, c.px, fsBold, "l").stem, 2);
+  }
+  if (!std::ifstream(tahoma)) return;
+  // Bold Tahoma is drawn in the bold face's own advances: the widths the window's layout has.
+  draw("Tahoma", 12, fsBold, "Processors: ?");
+  EXPECT_EQ(label->Width(), 80);
+  draw("Tahoma", 13, fsBold, "AutoShutdown");
+  EXPECT_EQ(label->Width(), 97);
 }
 
 // The window's shape: every pixel of exactly the see-through colour is a hole, also when a

@@ -3,6 +3,7 @@
 // [X] cells as the desktop's classic metrics make them: ascent and descent from the font's
 //     OS/2 "win" values, so a 12 px Tahoma line is 14 px high with its baseline at 12
 // [X] one line or word-wrapped, left/right/centre, clipped
+// [X] bold that shows: a bold face that draws no more ink than its regular one is struck twice
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
@@ -65,6 +66,46 @@ QFont ToQFont(const TFont& f) {
   return font;
 }
 
+// Ink of a few stems in `font`, as a sum of coverage.
+long StemInk(const QFont& font) {
+  const QString stems = QStringLiteral("Hlin");
+  QFontMetrics fm(font);
+  QImage image(fm.horizontalAdvance(stems) + 4, fm.height() + 2, QImage::Format_Grayscale8);
+  image.fill(0);
+  {
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QPoint(2, 1 + fm.ascent()), stems);
+  }
+  long ink = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) ink += image.constScanLine(y)[x];
+  return ink;
+}
+
+// Whether bold `font` is made bold by drawing it twice, 1 px apart, as the desktop does with a
+// face it has to embolden itself. Some faces are bold in name only: fonts-wine's Tahoma Bold
+// has the regular outlines, only spaced wider (just its bitmap strikes up to 12 px are bold,
+// and Qt draws antialiased text from the outlines), and as it calls itself bold Qt does not
+// embolden it either. A real bold face, or one Qt emboldens, draws clearly more ink than the
+// regular one at the same size.
+bool StruckTwice(const QFont& font) {
+  if (!font.bold()) return false;
+  static std::map<std::tuple<QString, int, bool>, bool> cache;
+  auto key = std::make_tuple(font.family(), font.pixelSize(), font.italic());
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  QFont plain(font.family());
+  plain.setPixelSize(font.pixelSize());
+  plain.setItalic(font.italic());
+  QFont bold = plain;
+  bold.setBold(true);
+  const bool twice = StemInk(bold) * 10 < StemInk(plain) * 11;
+  cache.emplace(key, twice);
+  return twice;
+}
+
 }  // namespace
 
 TSize TextExtent(const TFont& font, const std::string& text, int wrapWidth) {
@@ -101,17 +142,19 @@ void DrawText(const Surface& target, const TRect& box, const TFont& font, const 
   int horizontal = alignment == taRightJustify ? Qt::AlignRight
                    : alignment == taCenter     ? Qt::AlignHCenter
                                                : Qt::AlignLeft;
+  const int strikes = StruckTwice(qf) ? 2 : 1;
   if (wrap) {
     // Qt lays the lines out; they move down so the first baseline sits where the cell puts it.
     QRect r(box.Left, box.Top + cell.ascent - fm.ascent(), box.Width(), box.Height());
-    painter.drawText(r, Qt::AlignTop | Qt::TextWordWrap | horizontal, s);
+    for (int dx = 0; dx < strikes; ++dx)
+      painter.drawText(r.translated(dx, 0), Qt::AlignTop | Qt::TextWordWrap | horizontal, s);
     return;
   }
   int width = fm.horizontalAdvance(s);
   int x = box.Left;
   if (alignment == taRightJustify) x = box.Right - width;
   if (alignment == taCenter) x = box.Left + (box.Width() - width) / 2;
-  painter.drawText(QPoint(x, box.Top + cell.ascent), s);
+  for (int dx = 0; dx < strikes; ++dx) painter.drawText(QPoint(x + dx, box.Top + cell.ascent), s);
 }
 
 }  // namespace vcl::native

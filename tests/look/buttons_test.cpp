@@ -1,0 +1,183 @@
+// The label buttons' and speed buttons' hover looks, About with its panel, the web link,
+// minimising to the tray and back, through the form's own dispatch and the tray's driver.
+#include <gtest/gtest.h>
+
+#include "tests/look/WindowFixture.h"
+#include "vcl/ShowWindow.h"
+#include "vcl/TrayIcon.h"
+#include "vcl/testing/TrayDriver.h"
+
+namespace {
+
+using vcl::clLime;
+using vcl::clRed;
+using vcl::FormDriver;
+using vcl::TControl;
+
+using ButtonsTest = looktest::WindowTest;
+
+// For every pair: the pointer on the shadow's uncovered strip, then on the face (leave
+// before enter: the face stays lime), then away. Pressed or not, the colours are the same.
+TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLime) {
+  TForm1& f = Start();
+  FormDriver drive(f);
+  struct Pair {
+    TControl* shadow;  // nullptr for a speed button
+    TControl* face;
+  } pairs[] = {{f.lb9, f.lb10}, {f.lbut1, f.lbut2},        {f.lbut3, f.lbut4},       {f.lb5, f.lb6},
+               {f.lb7, f.lb8},  {nullptr, f.SpeedButton1}, {nullptr, f.SpeedButton2}};
+  for (bool pressed : {false, true}) {
+    if (pressed) f.lb5Click(f.lb5);
+    for (const Pair& p : pairs) {
+      const std::string name = p.face->Name();
+      drive.MouseMove(5, 190);
+      EXPECT_EQ(p.face->Font()->Color(), clRed) << name;
+      if (p.shadow) {
+        drive.MouseMove(p.shadow->BoundsRect().Right - 1, p.shadow->BoundsRect().Bottom - 1);
+        ASSERT_EQ(drive.Hovered(), p.shadow) << name;
+        EXPECT_EQ(p.face->Font()->Color(), clLime) << "shadow " << name;
+      }
+      drive.MouseMove(p.face->Left() + 3, p.face->Top() + 5);
+      ASSERT_EQ(drive.Hovered(), p.face) << name;
+      EXPECT_EQ(p.face->Font()->Color(), clLime) << "face " << name << " pressed " << pressed;
+      drive.LeaveWindow();
+      EXPECT_EQ(p.face->Font()->Color(), clRed) << "left " << name;
+    }
+  }
+}
+
+// About grows the window, the paint box and the frame at the bottom by 150 and gives them
+// the skin's height back, whatever happened meanwhile; the face moves (+2, +2) and back.
+TEST_F(ButtonsTest, AboutOpensThePanelBelowTheSkinAndClosesItToTheSkinsHeight) {
+  TForm1& f = Start();
+  FormDriver drive(f);
+  const int left = f.Left(), top = f.Top();
+  const vcl::TRect rest = f.lb6->BoundsRect();
+  drive.Click(f.lb6->Left() + 3, f.lb6->Top() + 5);
+  EXPECT_EQ(f.lb5->Tag(), 1);
+  EXPECT_EQ(f.lb6->Left(), rest.Left + 2);
+  EXPECT_EQ(f.lb6->Top(), rest.Top + 2);
+  for (int h : {f.Height(), f.pb->Height(), f.FrameBitmap->Height()}) EXPECT_EQ(h, 352);
+  EXPECT_EQ(f.Left(), left);
+  EXPECT_EQ(f.Top(), top);
+  // Within one tick the lens covers the taller window, the panel's lines in red over it.
+  drive.Tick(*f.Timer1);
+  EXPECT_EQ(desktop().Texts("Capture").back(),
+            std::to_string(left) + "," + std::to_string(top) + ",269,352");
+  int red = 0;
+  for (int y = 215; y < 285; ++y)
+    for (int x = 15; x < 250; ++x) {
+      const std::uint8_t* p = drive.Frame().ScanLine(y) + 3 * x;
+      red += p[2] > 200 && p[1] < 60 && p[0] < 60;
+    }
+  EXPECT_GT(red, 100);
+
+  f.SetHeight(300);  // whatever the height now, closing gives the skin's back
+  drive.Click(f.lb5->BoundsRect().Right - 1, f.lb5->BoundsRect().Bottom - 1);
+  EXPECT_EQ(f.lb5->Tag(), 0);
+  EXPECT_EQ(f.lb6->BoundsRect(), rest);
+  for (int h : {f.Height(), f.pb->Height(), f.FrameBitmap->Height()}) EXPECT_EQ(h, 202);
+}
+
+// The web link opens the build's address and neither lights up nor drags.
+TEST_F(ButtonsTest, TheWebLinkOpensTheMakersPage) {
+  TForm1& f = Start();
+  f.lb5Click(f.lb5);
+  FormDriver drive(f);
+  const int left = f.Left();
+  drive.MouseMove(120, 272);
+  EXPECT_EQ(drive.Hovered(), f.Label16);
+  EXPECT_EQ(drive.CursorShown(), vcl::crHandPoint);
+  drive.MouseDown(120, 272);
+  drive.MouseMove(160, 290);
+  drive.MouseUp(120, 272);
+  EXPECT_EQ(f.Left(), left);
+  EXPECT_EQ(f.Label16->Font()->Color(), clRed);
+  EXPECT_EQ(desktop().Texts("OpenUrl"), std::vector<std::string>{DRAVENKEL_WEB_ADDRESS});
+  EXPECT_EQ(f.Label16->Caption(), DRAVENKEL_WEB_ADDRESS);
+}
+
+// The about panel's texts are build settings: each must fit its centred 233-pixel box, or
+// both its ends would be cut off.
+TEST_F(ButtonsTest, TheAboutPanelsTextsFitTheirBoxes) {
+  TForm1& f = Start();
+  for (vcl::TLabel* label : {f.Label13, f.Label14, f.Label16}) {
+    vcl::TCanvas& canvas = *f.pb->Canvas();
+    canvas.Font()->Assign(*label->Font());
+    EXPECT_LE(canvas.TextWidth(label->Caption()), label->Width()) << label->Caption();
+  }
+}
+
+// Minimise hides the window to the tray; the monitor and the lens go on meanwhile; a left
+// click on the icon brings it back where it was, About still open, in front. Only the left
+// button does.
+TEST_F(ButtonsTest, MinimiseHidesToTheTrayAndALeftClickOnTheIconBringsItBack) {
+  TForm1& f = Start();
+  FormDriver drive(f);
+  vcl::TrayDriver tray(*f.ti);
+  f.lb5Click(f.lb5);
+  vcl::MoveWindow(f.Handle(), 40, 30, f.Width(), f.Height(), false);
+  drive.Click(200, 30);
+  EXPECT_FALSE(f.Visible());
+  EXPECT_TRUE(tray.Shown());
+
+  const std::size_t captures = desktop().Texts("Capture").size();
+  f.FloatWorkers[0]->Errors = 3;
+  drive.Tick(*f.Timer1);
+  EXPECT_EQ(f.Label8->Caption(), "3") << "the monitor goes on while hidden";
+  EXPECT_EQ(desktop().Texts("Capture").size(), captures + 1) << "so does the lens";
+
+  tray.RightClick();
+  tray.MiddleClick();
+  EXPECT_FALSE(f.Visible());
+  tray.DoubleClick();
+  EXPECT_TRUE(f.Visible());
+  EXPECT_EQ(f.Left(), 40);
+  EXPECT_EQ(f.Top(), 30);
+  EXPECT_EQ(f.Height(), 352);
+  EXPECT_EQ(f.lb5->Tag(), 1);
+  tray.LeftClick();  // while shown: only to the front
+  EXPECT_TRUE(f.Visible());
+}
+
+// Where the desktop has no tray, a hidden window could never come back: minimise minimises
+// (the task bar or dock brings it back) and the window stays shown.
+TEST_F(ButtonsTest, WithoutATrayMinimiseMinimisesInstead) {
+  desktop().systemTray = false;
+  TForm1& f = Start();
+  FormDriver drive(f);
+  drive.Click(200, 30);
+  EXPECT_TRUE(f.Visible());
+  EXPECT_TRUE(vcl::IsIconic(f.Handle()));
+  // Should a tray turn up meanwhile, its icon restores the window.
+  vcl::TrayDriver(*f.ti).LeftClick();
+  EXPECT_FALSE(vcl::IsIconic(f.Handle()));
+}
+
+// The tray icon as the form resource makes it: hint, the list's first image (the
+// orange-yellow emblem, black see-through), no menu.
+TEST_F(ButtonsTest, TheTrayShowsTheFirstEmblemWithItsHint) {
+  TForm1& f = Start();
+  vcl::TrayDriver tray(*f.ti);
+  EXPECT_EQ(tray.ToolTip(), "Dravenkel 1.0");
+  EXPECT_FALSE(tray.HasMenu());
+  ASSERT_EQ(f.ti->Icons(), f.il);
+  EXPECT_EQ(f.il->Count(), 4);
+  vcl::TIcon shown, first;
+  tray.Picture(shown);
+  vcl::TBitmap emblem;
+  const auto& bmp = ui::EmblemColouringBmp(0);
+  emblem.LoadFromMemory(bmp.data(), bmp.size());
+  first.LoadFromBitmap(emblem, vcl::clBlack);
+  ASSERT_EQ(shown.Width(), 16);
+  ASSERT_EQ(shown.Height(), 16);
+  int holes = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      EXPECT_EQ(shown.Pixel(x, y), first.Pixel(x, y)) << x << "," << y;
+      holes += shown.Pixel(x, y) == vcl::clNone;
+    }
+  EXPECT_GT(holes, 0) << "the round emblem's corners are see-through";
+}
+
+}  // namespace
