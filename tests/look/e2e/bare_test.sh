@@ -8,18 +8,7 @@ source "$here/../../e2e/harness.sh"
 source "$here/look.sh"
 e2e_setup
 e2e_data_files
-look_desktop 285ac8
-e2e_start
-E2E_WINDOW=$(look_main_window) || e2e_fail "no main window"
-look_wait_geometry "377 283 269 202"
-read -r L T W H <<<"$(look_geometry "$E2E_WINDOW")"
-
-cx=$((L + W / 2))
-body="$((L + 10)),$((T + 10)),$((W - 20)),$((H - 20)),000000"
-stripe="$((cx + 30)),$((T + 10)),15,$((H - 20)),00ff00"
-xdotool mousemove 5 700
-look_desktop 285ac8 "$body" "$stripe"
-sleep 1
+look_start_over_pattern 285ac8
 shot=$(look_shot bare)
 [ "$(look_pixel "$shot" "$L" $((T + 100)))" = "40 90 200" ] ||
   e2e_fail "the black border is not see-through without a compositor"
@@ -32,7 +21,7 @@ out_g=$(look_mean "$shot" $((L + 205)) $((T + 170)) 25 21 | cut -d' ' -f2)
 look_check "$stripe_g - $above_g > 70 && $stripe_g - $out_g > 70" \
   "the lens shows the desktop beneath magnified (green $stripe_g; above the stripe $above_g; beyond $out_g)"
 
-look_desktop ffffff "$body" "$stripe"
+look_desktop ffffff "$LOOK_BODY" "$LOOK_STRIPE"
 sleep 1
 shot=$(look_shot bare-over-white)
 read -r r2 _ <<<"$(look_mean "$shot" $((L + 3)) $((T + 60)) 7 80)"

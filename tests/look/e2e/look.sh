@@ -89,6 +89,33 @@ look_mapped() {
   xwininfo -id "$1" 2>/dev/null | grep -q "Map State: IsViewable"
 }
 
+# Waits until the main window is shown ("yes") or hidden ("no"); fails with the message.
+look_wait_mapped() {
+  local want=$1 message=$2 deadline=$((SECONDS + 10))
+  while :; do
+    if look_mapped "$E2E_WINDOW"; then [ "$want" = yes ] && return 0; else [ "$want" = no ] && return 0; fi
+    [ $SECONDS -lt $deadline ] || e2e_fail "$message"
+    sleep 0.1
+  done
+}
+
+# Starts the program over a desktop of colour RRGGBB and waits for its window, centred at
+# the skin's size: sets E2E_WINDOW and L T W H. Then lays black under the window's body with
+# a green stripe 30 to 44 pixels right of its centre (LOOK_BODY, LOOK_STRIPE: pass them to
+# look_desktop to keep them) and moves the pointer away.
+look_start_over_pattern() {
+  look_desktop "$1"
+  e2e_start
+  E2E_WINDOW=$(look_main_window) || e2e_fail "no main window"
+  look_wait_geometry "377 283 269 202"
+  read -r L T W H <<<"$(look_geometry "$E2E_WINDOW")"
+  LOOK_BODY="$((L + 10)),$((T + 10)),$((W - 20)),$((H - 20)),000000"
+  LOOK_STRIPE="$((L + W / 2 + 30)),$((T + 10)),15,$((H - 20)),00ff00"
+  xdotool mousemove 5 700
+  look_desktop "$1" "$LOOK_BODY" "$LOOK_STRIPE"
+  sleep 1
+}
+
 # A screenshot named NAME in the artefacts; echoes its path.
 look_shot() {
   e2e_screenshot "$1"

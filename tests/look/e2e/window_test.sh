@@ -10,19 +10,7 @@ e2e_setup
 e2e_data_files
 look_compositor
 look_tray_host
-look_desktop 285ac8
-e2e_start
-E2E_WINDOW=$(look_main_window) || e2e_fail "no main window"
-look_wait_geometry "377 283 269 202"
-read -r L T W H <<<"$(look_geometry "$E2E_WINDOW")"
-
-# Black under the body of the window, a green stripe 30 to 44 pixels right of its centre.
-cx=$((L + W / 2))
-body="$((L + 10)),$((T + 10)),$((W - 20)),$((H - 20)),000000"
-stripe="$((cx + 30)),$((T + 10)),15,$((H - 20)),00ff00"
-xdotool mousemove 5 700
-look_desktop 285ac8 "$body" "$stripe"
-sleep 1
+look_start_over_pattern 285ac8
 shot=$(look_shot window)
 for p in "$L $((T + 100))" "$L $T" "$((L + 134)) $((T + H - 1))" "$((L + 20)) $T"; do
   # shellcheck disable=SC2086
@@ -39,7 +27,7 @@ lime=$(look_count "$shot" $((L + 32)) $((T + 150)) 44 18 'g > 150 && r < 90 && b
 look_check "$lime == 0" "About's face is red at rest ($lime lime pixels)"
 
 # The same window over white: the body lets 55/255 of the desktop through.
-look_desktop ffffff "$body" "$stripe"
+look_desktop ffffff "$LOOK_BODY" "$LOOK_STRIPE"
 sleep 1
 shot=$(look_shot window-over-white)
 [ "$(look_pixel "$shot" "$L" $((T + 100)))" = "255 255 255" ] ||
@@ -74,19 +62,11 @@ look_shot dragged >/dev/null
 
 # Minimise hides the window; a click on the tray icon brings it back where it was.
 look_click 205 34
-deadline=$((SECONDS + 10))
-while look_mapped "$E2E_WINDOW"; do
-  [ $SECONDS -lt $deadline ] || e2e_fail "minimise did not hide the window"
-  sleep 0.1
-done
+look_wait_mapped no "minimise did not hide the window"
 look_shot hidden >/dev/null
 read -r ix iy <<<"$(look_tray_icon_centre)"
 xdotool mousemove "$ix" "$iy" click 1
-deadline=$((SECONDS + 10))
-until look_mapped "$E2E_WINDOW"; do
-  [ $SECONDS -lt $deadline ] || e2e_fail "the tray icon did not bring the window back"
-  sleep 0.1
-done
+look_wait_mapped yes "the tray icon did not bring the window back"
 look_wait_geometry "1 1 269 202"
 sleep 0.5
 look_shot back >/dev/null
