@@ -48,11 +48,7 @@ void TForm1::RenderLens() {
                                        screen.Row(area.Top) + 3 * area.Left, screen.Stride);
   // Where the screen cannot be read (the seam says so once on stderr) the lens shows the
   // bare skin: noise over a stale or never-filled capture would show nothing true.
-  if (captured) {
-    ui::LensRandom local = ui::LensNoise();  // kept in registers through the pixel loop
-    ui::ComposeLens(frame, screen, window, local);
-    ui::LensNoise() = local;
-  }
+  if (captured) ui::ComposeLensNoise(frame, screen, window, ui::LensNoise());
 
   FrameBitmap->Canvas()->SetCopyMode(cmSrcCopy);
   pb->Repaint();

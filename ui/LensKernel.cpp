@@ -52,14 +52,19 @@ void StretchSkin(const ConstPixels24& skin, const Pixels24& frame) {
   }
 }
 
-void RenderLensFrame(const ConstPixels24& skin, const Pixels24& frame, const Pixels24& screen,
-                     const LensWindow& window, LensRandom& random) {
-  StretchSkin(skin, frame);
+void ComposeLensNoise(const Pixels24& frame, const Pixels24& screen, const LensWindow& window,
+                      LensRandom& random) {
   // A local copy keeps the generator's state in registers: the pixel stores could otherwise
   // alias it, and every draw would go through memory.
   LensRandom local = random;
   ComposeLens(frame, screen, window, local);
   random = local;
+}
+
+void RenderLensFrame(const ConstPixels24& skin, const Pixels24& frame, const Pixels24& screen,
+                     const LensWindow& window, LensRandom& random) {
+  StretchSkin(skin, frame);
+  ComposeLensNoise(frame, screen, window, random);
 }
 
 }  // namespace ui

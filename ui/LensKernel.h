@@ -128,6 +128,10 @@ class LensRandom {
   int wordsLeft_ = 0;
 };
 
+// ComposeLens with the production noise source.
+void ComposeLensNoise(const Pixels24& frame, const Pixels24& screen, const LensWindow& window,
+                      LensRandom& random);
+
 // One lens frame with the production noise source: refill, then compose.
 void RenderLensFrame(const ConstPixels24& skin, const Pixels24& frame, const Pixels24& screen,
                      const LensWindow& window, LensRandom& random);
