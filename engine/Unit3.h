@@ -15,16 +15,15 @@ class fCheck : public TCheckWorker<double> {
   void Execute() override;
 };
 
-// One iteration as the worker runs it: false when it raised an invalid operation, a
-// division by zero or an overflow. The thread must have run PrepareFloatUnit.
-inline bool FloatCheckStep(double& x, double& y, double A, double B, double& p, double& q) {
-  FloatStep(x, y, A, B, p, q);
-  return FloatFaults(x, y) == 0;
-}
-
-// One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass).
+// One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass). The
+// iterations leave their faults in the unit's sticky flags, read where RunPass observes them.
 template <class StopFn>
 TPassEnd FloatPass(fCheck& w, StopFn stopRequested) {
   return RunPass(
-      w, FloatStart, [](auto&... values) { return FloatCheckStep(values...); }, stopRequested);
+      w, FloatStart,
+      [](auto&... values) {
+        FloatStep(values...);
+        return true;
+      },
+      [](const double& x, const double& y) { return FloatFaults(x, y) != 0; }, stopRequested);
 }

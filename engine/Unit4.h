@@ -21,5 +21,6 @@ class iCheck : public TCheckWorker<std::int32_t> {
 template <class StopFn>
 TPassEnd IntPass(iCheck& w, StopFn stopRequested) {
   return RunPass(
-      w, IntStart, [](auto&... values) { return IntStep(values...); }, stopRequested);
+      w, IntStart, [](auto&... values) { return IntStep(values...); }, NoPendingFault<std::int32_t>,
+      stopRequested);
 }
