@@ -11,19 +11,22 @@ class fCheck : public TCheckWorker<double> {
   explicit fCheck(bool CreateSuspended) : TCheckWorker(CreateSuspended) {}
 
  protected:
-  // Repeats passes until Terminated; ends at once, without Finished, on an arithmetic fault.
+  // Repeats passes until Terminated. An arithmetic fault counts one error and ends the run at
+  // once, without Finished.
   void Execute() override;
 };
 
 // One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass). The
 // iterations leave their faults in the unit's sticky flags, read where RunPass observes them.
-template <class StopFn>
-TPassEnd FloatPass(fCheck& w, StopFn stopRequested) {
+// The workers pass no injection.
+template <class StopFn, class Injection = TNoInjection>
+TPassEnd FloatPass(fCheck& w, StopFn stopRequested, Injection&& injection = Injection()) {
   return RunPass(
       w, FloatStart,
-      [](auto&... values) {
-        FloatStep(values...);
+      [&injection](auto&... values) {
+        FloatStep(values..., injection);
         return true;
       },
-      [](const double& x, const double& y) { return FloatFaults(x, y) != 0; }, stopRequested);
+      [](const double& x, const double& y) { return FloatFaults(x, y) != 0; }, stopRequested,
+      injection);
 }
