@@ -18,7 +18,9 @@ class Exception : public std::exception {
 };
 
 // Plain decimal, a leading minus only for negative values.
-inline std::string IntToStr(long long value) { return std::to_string(value); }
+inline std::string IntToStr(long long value) {
+  return std::to_string(value);
+}
 
 // The directory part of a path, up to and including its last '/' (empty when none).
 std::string ExtractFilePath(const std::string& fileName);
