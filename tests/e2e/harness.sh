@@ -127,11 +127,18 @@ e2e_start_display() {
   E2E_XVFB_PID=$XVFB_PID  # the server's process id, for tests that take the display away
 }
 
-# Starts a helper NAME on the virtual display (a compositor, a tray host, a desktop), its
-# output in NAME.err; teardown ends it. Sets E2E_BACKGROUND_PID.
+# Starts a helper on the virtual display (a compositor, a tray host, a desktop), named after
+# its program or by --name NAME, its output in NAME.err; teardown ends it. Sets
+# E2E_BACKGROUND_PID.
 e2e_background() {
-  local name=$1
-  shift
+  local name
+  if [ "$1" = --name ]; then
+    name=$2
+    shift 2
+  else
+    name=$(basename "$1")
+  fi
+  [ ! -e "$E2E_DIR/$name.err" ] || name="$name-${#E2E_BACKGROUND_NAME[@]}"
   "$@" >"$E2E_DIR/$name.err" 2>&1 &
   E2E_BACKGROUND_PID=$!
   E2E_BACKGROUND+=("$E2E_BACKGROUND_PID")

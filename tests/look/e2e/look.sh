@@ -57,7 +57,7 @@ look_desktop() {
   local previous=${LOOK_DESKTOP_PID:-}
   LOOK_DESKTOP_SERIAL=$((${LOOK_DESKTOP_SERIAL:-0} + 1))
   local name="look-desktop-$LOOK_DESKTOP_SERIAL" mark=$((LOOK_DESKTOP_SERIAL * 16 % 256))
-  e2e_background "$name" "${LOOK_BACKDROP:?the backdrop helper}" "$name" "$@" \
+  e2e_background --name "$name" "${LOOK_BACKDROP:?the backdrop helper}" "$name" "$@" \
     "0,764,4,4,$(printf '%02x%02x%02x' "$mark" "$mark" 255)"
   LOOK_DESKTOP_PID=$E2E_BACKGROUND_PID
   look_wait_named "$name"
@@ -67,13 +67,13 @@ look_desktop() {
 
 # Starts picom (xrender, no fading) and waits until it composes.
 look_compositor() {
-  e2e_background picom picom --backend xrender --config /dev/null --no-fading-openclose
+  e2e_background picom --backend xrender --config /dev/null --no-fading-openclose
   look_wait_named picom
 }
 
 # Starts trayer, an X11 system tray at the top right of the screen, and waits for it.
 look_tray_host() {
-  e2e_background trayer trayer --edge top --align right --widthtype request --height 24 \
+  e2e_background trayer --edge top --align right --widthtype request --height 24 \
     --transparent false --SetDockType true --SetPartialStrut false
   look_wait_named panel
 }
