@@ -17,7 +17,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
 // OnDestroy normally runs before destruction begins (the owner frees the form); a plain
 // delete still runs it here, while every field of this class is intact.
-TForm1::~TForm1() { BeforeDestruction(); }
+TForm1::~TForm1() {
+  BeforeDestruction();
+}
 
 void TForm1::FormCreate(TObject* Sender) {
   // Redraw the lens also when the application as a whole becomes active again.
@@ -58,17 +60,18 @@ void TForm1::FormCreate(TObject* Sender) {
 
 void TForm1::LoadReferenceData() {
   TLoadHooks hooks;
-  hooks.AllocationFailed = [] {
+  hooks.AllocationFailed = [this](const std::string& file) {
+    WriteLog("Allocate Memory Error!: " + file);
     ShowMessage("Allocate Memory Error!");
     Application->Terminate();
   };
   // Without a table the checks of that kind run empty, and the window's zeros would claim
   // a clean processor: say so in the log.
-  hooks.NotFound = [this](const std::string& fileName) {
-    WriteLog("Reference data not found: " + fileName);
+  hooks.NotFound = [this](const std::string& file) {
+    WriteLog("Reference data not found: " + file);
   };
-  hooks.Refused = [this](const std::string& fileName) {
-    WriteLog("Reference data not valid: " + fileName);
+  hooks.Refused = [this](const std::string& file, const std::string& reason) {
+    WriteLog("Reference data not valid: " + file + ": " + reason);
   };
   TRunState::LoadReferenceData(hooks);
 }

@@ -120,8 +120,9 @@ class TForm1 : public vcl::TForm, public TRunState {
   void RenderLens();
   void pbPaint(vcl::TObject* Sender);
 
-  // Appends one time-stamped line to Dravenkel.log beside the executable. Never reports a
-  // failure.
+  // Appends one time-stamped line to Dravenkel.log beside the executable, whole or not at
+  // all. Raises nothing; the first line that cannot be written is said on standard error
+  // (once for the window's life), with the log's path and the reason.
   void WriteLog(std::string message);
   // Asks the system to power the machine off at once. No result; every call asks again.
   void ShutdownSystem();
@@ -135,6 +136,9 @@ class TForm1 : public vcl::TForm, public TRunState {
  private:
   // The form resource: the form's properties and every component in creation order.
   void CreateComponents();
+  // Says on standard error, the first time only, that the log cannot be written.
+  void LogLost(const std::string& path, const std::string& reason);
+  bool m_logLossReported = false;
   void RestoreAutoShutdown(vcl::TObject* Sender);
   void RestoreAutorun(vcl::TObject* Sender);
 };

@@ -1,4 +1,6 @@
 // The event log: one time-stamped line per call in Dravenkel.log beside the executable.
+#include <cstdio>
+
 #include "app/LogLine.h"
 #include "app/Unit1.h"
 #include "vcl/SysUtils.h"
@@ -10,10 +12,34 @@ void TForm1::WriteLog(std::string message) {
   int file = FileOpen(path, fmOpenWrite | fmShareExclusive);
   // Create the log only when there is none: a log that exists but cannot be opened now
   // (held by another program, read-only) loses this line, never its content.
-  if (file < 0) file = FileCreateNew(path);
-  if (file < 0) return;
-  FileSeek(file, 0, fsFromEnd);
+  if (file < 0) {
+    const int openError = GetLastOSError();
+    file = FileCreateNew(path);
+    if (file < 0) {
+      const bool exists = FileExists(path);
+      return LogLost(path, SysErrorMessage(exists ? openError : GetLastOSError()));
+    }
+  }
+  const std::int64_t start = FileSeek(file, 0, fsFromEnd);
   const std::string line = FormatLogLine(message, DateTimeToStr(outside().Now()));
-  FileWrite(file, line.data(), int(line.size()));
+  const int written = start < 0 ? -1 : FileWrite(file, line.data(), int(line.size()));
+  if (written != int(line.size())) {
+    const std::string why = SysErrorMessage(GetLastOSError());
+    // A line is whole or not at all: what part of it reached the file is cut off again, so
+    // the next line starts on a line of its own. The lines before it are never touched.
+    if (written > 0 && !FileTruncate(file, start))
+      LogLost(path, why + "; a cut-off line may remain at its end");
+    else
+      LogLost(path, why);
+  }
   FileClose(file);
+}
+
+void TForm1::LogLost(const std::string& path, const std::string& reason) {
+  // Said once: a log that cannot be written stays so for a while, and standard error is
+  // where a user who runs the program from a terminal, or the session's journal, sees it.
+  if (m_logLossReported) return;
+  m_logLossReported = true;
+  std::fprintf(stderr, "Dravenkel: cannot write the log %s: %s\n", path.c_str(), reason.c_str());
+  std::fflush(stderr);
 }

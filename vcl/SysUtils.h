@@ -18,7 +18,9 @@ class Exception : public std::exception {
 };
 
 // Plain decimal, a leading minus only for negative values.
-inline std::string IntToStr(long long value) { return std::to_string(value); }
+inline std::string IntToStr(long long value) {
+  return std::to_string(value);
+}
 
 // The directory part of a path, up to and including its last '/' (empty when none).
 std::string ExtractFilePath(const std::string& fileName);
@@ -47,8 +49,14 @@ int FileRead(int handle, void* buffer, int count);
 int FileWrite(int handle, const void* buffer, int count);
 // New position, or -1.
 std::int64_t FileSeek(int handle, std::int64_t offset, int origin);
+// Cuts the file (open for writing) back, or extends it, to `size` bytes. False on failure.
+bool FileTruncate(int handle, std::int64_t size);
 void FileClose(int handle);
 bool FileExists(const std::string& fileName);
+
+// The error code of the last file or system call that failed on this thread, and its text.
+int GetLastOSError();
+std::string SysErrorMessage(int code);
 
 // The user's short date form, a blank and the long time form; the blank and the time are
 // left out when hours, minutes and seconds are all zero. Uses the process's LC_TIME locale.

@@ -60,9 +60,12 @@ INSTANTIATE_TEST_SUITE_P(FromEachControl, CloseTest,
 // A worker whose pass faults never sets Finished; its thread has ended, which the close
 // counts as finished, so the close does not hang.
 TEST_F(FormTest, TheCloseDoesNotWaitForAWorkerThatEndedByAFault) {
-  // Seed A 0: the first iteration divides by zero.
-  std::vector<std::uint8_t> trapping = EncodeHeader(TIntHeader{10, 1, 0, 2});
+  // Seeds 1 and -1: iteration 0 gives (-1, 0) and x = 0, so iteration 1 divides by zero. The
+  // file is valid as far as the loader can tell (its first pair is right).
+  std::vector<std::uint8_t> trapping = EncodeHeader(TIntHeader{10, 1, 1, -1});
   trapping.resize(TIntHeader::Size + 11 * TIntHeader::PairSize);
+  const std::int32_t firstP = -1;
+  std::memcpy(trapping.data() + TIntHeader::Size, &firstP, 4);
   WriteData("fI.dat", trapping);
   TForm1& f = Create();
   WaitUntil([&] { return f.IntWorkers[0]->Ended(); });

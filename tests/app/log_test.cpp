@@ -1,5 +1,9 @@
 // The event log: the exact bytes of a line, and a file that is appended to, created only
-// when missing, and never emptied.
+// when missing, never emptied, and never left with a cut-off line.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "FormFixture.h"
 #include "app/LogLine.h"
 #include "vcl/SysUtils.h"
@@ -62,12 +66,45 @@ TEST_F(FormTest, ALogHeldByAnotherOpenerLosesTheLineButNotItsContent) {
   EXPECT_EQ(LogMessages().back(), "kept");
 }
 
-TEST_F(FormTest, AnExecutableDirectoryThatCannotHoldALogLosesLinesSilently) {
+TEST_F(FormTest, ALogThatCannotBeWrittenIsSaidOnceOnStandardError) {
   outside.exeName = dir / "missing/Dravenkel";
+  ::testing::internal::CaptureStderr();
   TForm1& f = Create();
   f.WriteLog("nowhere");
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
+  const std::string line = "Dravenkel: cannot write the log " +
+                           std::string(dir / "missing/Dravenkel.log") +
+                           ": No such file or directory\n";
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  EXPECT_EQ(said.find("cannot write the log"), said.rfind("cannot write the log")) << said;
+}
+
+// A full disk (here a file-size limit a little above the log's size): the line that does not
+// fit is cut back off, later lines that fit again are whole, and the loss is said once.
+TEST_F(FormTest, OnAFullDiskALineIsWholeOrNotThereAtAll) {
+  TForm1& f = Create();
+  f.WriteLog("before");
+  const std::string before = Log();
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = before.size() + 10;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  f.WriteLog("a line too long for what is left");
+  f.WriteLog("Floating Point Error, Processor #0");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(Log(), before);
+  EXPECT_EQ(said, "Dravenkel: cannot write the log " + LogPath() + ": File too large\n");
+  f.WriteLog("after");
+  EXPECT_EQ(LogMessages().back(), "after");
+  EXPECT_TRUE(Log().starts_with(before));
+  EXPECT_TRUE(Log().ends_with(" \r\n"));
 }
 
 }  // namespace
