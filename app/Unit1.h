@@ -121,11 +121,13 @@ class TForm1 : public vcl::TForm, public TRunState {
   void pbPaint(vcl::TObject* Sender);
 
   // Appends one time-stamped line to Dravenkel.log beside the executable, whole or not at
-  // all. Raises nothing; the first line that cannot be written is said on standard error
-  // (once for the window's life), with the log's path and the reason.
-  void WriteLog(std::string message);
+  // all. Raises nothing; the first line that cannot be written to a log is said on standard
+  // error, with the log's path and the reason. Needs no window: the run without one logs
+  // through it too.
+  static void WriteLog(std::string message);
   // Asks the system to power the machine off at once. No result; every call asks again.
-  void ShutdownSystem();
+  // Needs no window either.
+  static void ShutdownSystem();
   // Reads the two stored switches and replays the click of each one found on, passing
   // Sender on.
   void RestoreSettings(vcl::TObject* Sender);
@@ -136,9 +138,6 @@ class TForm1 : public vcl::TForm, public TRunState {
  private:
   // The form resource: the form's properties and every component in creation order.
   void CreateComponents();
-  // Says on standard error, the first time only, that the log cannot be written.
-  void LogLost(const std::string& path, const std::string& reason);
-  bool m_logLossReported = false;
   void RestoreAutoShutdown(vcl::TObject* Sender);
   void RestoreAutorun(vcl::TObject* Sender);
 };

@@ -1,11 +1,26 @@
 // The event log: one time-stamped line per call in Dravenkel.log beside the executable.
 #include <cstdio>
+#include <set>
 
 #include "app/LogLine.h"
 #include "app/Unit1.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
+
+namespace {
+
+// Says on standard error that a log cannot be written, once for each log: a log that cannot
+// be written stays so for a while, and standard error is where a user who runs the program
+// from a terminal, or the session's journal, sees it. User-interface thread only.
+void LogLost(const std::string& path, const std::string& reason) {
+  static std::set<std::string> said;
+  if (!said.insert(path).second) return;
+  std::fprintf(stderr, "Dravenkel: cannot write the log %s: %s\n", path.c_str(), reason.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
 
 void TForm1::WriteLog(std::string message) {
   const std::string path = ExtractFilePath(Application->ExeName()) + "Dravenkel.log";
@@ -33,13 +48,4 @@ void TForm1::WriteLog(std::string message) {
       LogLost(path, why);
   }
   FileClose(file);
-}
-
-void TForm1::LogLost(const std::string& path, const std::string& reason) {
-  // Said once: a log that cannot be written stays so for a while, and standard error is
-  // where a user who runs the program from a terminal, or the session's journal, sees it.
-  if (m_logLossReported) return;
-  m_logLossReported = true;
-  std::fprintf(stderr, "Dravenkel: cannot write the log %s: %s\n", path.c_str(), reason.c_str());
-  std::fflush(stderr);
 }

@@ -11,20 +11,25 @@ class fCheck : public TCheckWorker<double> {
   explicit fCheck(bool CreateSuspended) : TCheckWorker(CreateSuspended) {}
 
  protected:
-  // Repeats passes until Terminated; ends at once, without Finished, on an arithmetic fault.
+  // Repeats passes until Terminated. An arithmetic fault counts one error and ends the run at
+  // once, without Finished.
   void Execute() override;
 };
 
 // One iteration as the worker runs it: false when it raised an invalid operation, a
 // division by zero or an overflow. The thread must have run PrepareFloatUnit.
-inline bool FloatCheckStep(double& x, double& y, double A, double B, double& p, double& q) {
-  FloatStep(x, y, A, B, p, q);
+template <class Injection = TNoInjection>
+inline bool FloatCheckStep(double& x, double& y, double A, double B, double& p, double& q,
+                           Injection&& injection = Injection()) {
+  FloatStep(x, y, A, B, p, q, injection);
   return FloatFaults(x, y) == 0;
 }
 
 // One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass).
-template <class StopFn>
-TPassEnd FloatPass(fCheck& w, StopFn stopRequested) {
+// The workers pass no injection.
+template <class StopFn, class Injection = TNoInjection>
+TPassEnd FloatPass(fCheck& w, StopFn stopRequested, Injection&& injection = Injection()) {
   return RunPass(
-      w, FloatStart, [](auto&... values) { return FloatCheckStep(values...); }, stopRequested);
+      w, FloatStart, [&injection](auto&... values) { return FloatCheckStep(values..., injection); },
+      stopRequested, injection);
 }
