@@ -25,17 +25,30 @@ constexpr TMsgDlgButtons MsgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
 }
 
 // Modal results, with the values the platform uses.
-enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-             mrYes = 6, mrNo = 7 };
+enum : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7
+};
 
 // MessageBeep types.
-enum : unsigned { MB_OK = 0x00, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20,
-                  MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40 };
+enum : unsigned {
+  MB_OK = 0x00,
+  MB_ICONHAND = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONASTERISK = 0x40
+};
 
 // Local wall-clock time, as read from the system clock.
 struct TLocalTime {
-  int Year = 0, Month = 0, Day = 0;     // Month 1..12, Day 1..31
-  int Hour = 0, Minute = 0, Second = 0; // 0..23, 0..59, 0..60
+  int Year = 0, Month = 0, Day = 0;      // Month 1..12, Day 1..31
+  int Hour = 0, Minute = 0, Second = 0;  // 0..23, 0..59, 0..60
   int Millisecond = 0;
 };
 

@@ -1,12 +1,12 @@
 #include "vcl/posix/SystemOutside.h"
 
 #include <sched.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <sys/time.h>
 
 namespace vcl {
 
@@ -15,7 +15,9 @@ int SystemOutside::MessageDlg(const std::string& msg, TMsgDlgType, TMsgDlgButton
   return mrNone;
 }
 
-void SystemOutside::ShowMessage(const std::string& msg) { std::fprintf(stderr, "%s\n", msg.c_str()); }
+void SystemOutside::ShowMessage(const std::string& msg) {
+  std::fprintf(stderr, "%s\n", msg.c_str());
+}
 
 void SystemOutside::ShowErrorBox(const std::string& caption, const std::string& msg) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), msg.c_str());
@@ -29,9 +31,13 @@ void SystemOutside::RequestShutdown(const std::string& message) {
 
 void SystemOutside::OpenUrl(const std::string&) {}
 
-TScreenSize SystemOutside::ScreenSize() { return {}; }
+TScreenSize SystemOutside::ScreenSize() {
+  return {};
+}
 
-bool SystemOutside::SystemTrayAvailable() { return false; }
+bool SystemOutside::SystemTrayAvailable() {
+  return false;
+}
 
 bool SystemOutside::CaptureScreen(std::uintptr_t, int, int, int, int, std::uint8_t*,
                                   std::ptrdiff_t) {
@@ -43,8 +49,8 @@ TLocalTime SystemOutside::Now() {
   gettimeofday(&tv, nullptr);
   std::tm tm{};
   localtime_r(&tv.tv_sec, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,       tm.tm_hour,
-          tm.tm_min,         tm.tm_sec,     int(tv.tv_usec / 1000)};
+  return {tm.tm_year + 1900, tm.tm_mon + 1,         tm.tm_mday, tm.tm_hour, tm.tm_min,
+          tm.tm_sec,         int(tv.tv_usec / 1000)};
 }
 
 unsigned SystemOutside::ProcessorCount() {

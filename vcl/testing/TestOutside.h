@@ -23,7 +23,7 @@ class TestOutside : public Outside {
     std::string text;
   };
 
-  TestOutside();  // installs itself
+  TestOutside();            // installs itself
   ~TestOutside() override;  // puts back what was installed before
 
   // Answers for the next MessageDlg calls, in order; mrNone once the script runs out.
