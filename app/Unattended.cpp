@@ -79,12 +79,14 @@ class TUnattendedRun : public TRunState {
       std::fprintf(stderr, "Dravenkel: reference data not found: %s\n", name.c_str());
       ok = false;
     };
-    hooks.Refused = [&ok](const std::string& name) {
-      TForm1::WriteLog("Reference data not valid: " + name);
-      std::fprintf(stderr, "Dravenkel: reference data not valid: %s\n", name.c_str());
+    hooks.Refused = [&ok](const std::string& name, const std::string& reason) {
+      TForm1::WriteLog("Reference data not valid: " + name + ": " + reason);
+      std::fprintf(stderr, "Dravenkel: reference data not valid: %s: %s\n", name.c_str(),
+                   reason.c_str());
       ok = false;
     };
-    hooks.AllocationFailed = [&ok] {
+    hooks.AllocationFailed = [&ok](const std::string& name) {
+      TForm1::WriteLog("Allocate Memory Error!: " + name);
       vcl::outside().ShowMessage("Allocate Memory Error!");
       ok = false;
     };
