@@ -94,6 +94,20 @@ class Outside {
   virtual std::string ExeName() = 0;
   // The user's configuration directory (XDG_CONFIG_HOME, else $HOME/.config), no trailing /.
   virtual std::string ConfigHome() = 0;
+  // The user's folder for state that outlives a run, such as logs (XDG_STATE_HOME, else
+  // $HOME/.local/state), no trailing /; empty where the platform has none.
+  virtual std::string StateHome() { return {}; }
+
+  // Asks the system's priority service to give thread `tid` of this process the nice value
+  // `nice` (lower is higher priority), after the kernel refused the change for want of
+  // privilege. The service may grant less than asked, down to its own limit. True when it
+  // granted a value; false where there is no such service or it refused. Any thread; may
+  // wait for the service for a moment.
+  virtual bool RaiseThreadPriority(long tid, int nice) {
+    (void)tid;
+    (void)nice;
+    return false;
+  }
 };
 
 // The Outside in force: the installed one, else the process-wide SystemOutside.

@@ -53,6 +53,11 @@ std::int64_t FileSeek(int handle, std::int64_t offset, int origin);
 bool FileTruncate(int handle, std::int64_t size);
 void FileClose(int handle);
 bool FileExists(const std::string& fileName);
+// True when `dir` is a folder in which this process may create files.
+bool DirectoryWritable(const std::string& dir);
+// Creates `dir` and the missing folders above it (new folders private to the user). True
+// when it exists as a folder afterwards.
+bool ForceDirectories(const std::string& dir);
 
 // The error code of the last file or system call that failed on this thread, and its text.
 int GetLastOSError();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 namespace vcl {
 
@@ -64,11 +65,35 @@ unsigned SystemOutside::ProcessorCount() {
   return n > 0 ? unsigned(n) : 1u;
 }
 
-std::string SystemOutside::ExeName() {
+namespace {
+
+std::string ReadExeLink() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
   return std::string(buf, size_t(n));
+}
+
+// The executable's path as the program started, read before anyone could replace the file.
+const std::string startExe = ReadExeLink();
+
+}  // namespace
+
+std::string SystemOutside::ExeName() {
+  std::string now = ReadExeLink();
+  // Once the running file was replaced (an upgrade), the kernel marks the link " (deleted)";
+  // the path the program was started from names the new file, which is what starts next time.
+  constexpr std::string_view kReplaced = " (deleted)";
+  if (!now.ends_with(kReplaced)) return now;
+  if (!startExe.empty()) return startExe;
+  return now.substr(0, now.size() - kReplaced.size());
+}
+
+std::string SystemOutside::StateHome() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return home && home[0] == '/' ? std::string(home) + "/.local/state" : std::string();
 }
 
 std::string SystemOutside::ConfigHome() {

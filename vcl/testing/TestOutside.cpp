@@ -84,4 +84,10 @@ std::string TestOutside::ConfigHome() {
   return configHome;
 }
 
+bool TestOutside::RaiseThreadPriority(long tid, int nice) {
+  if (std::this_thread::get_id() == owner_)
+    events.push_back({"RaisePriority", std::to_string(tid) + " " + std::to_string(nice)});
+  return priorityServiceGrants;
+}
+
 }  // namespace vcl
