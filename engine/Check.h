@@ -64,9 +64,15 @@ bool Compare(Value expected, Value result, std::atomic<std::int32_t>& errors) {
 // leaving after the first true. Leaves Cursor 0 unless the pass faults. A pass that would
 // compare with Stride 0 or without a table faults before its first iteration. `injection`
 // may begin the pass at a later iteration (TNoInjection in Recurrence.h).
-template <class Value, class Step, class StopFn, class Injection = TNoInjection>
-TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, StopFn stopRequested,
-                 Injection&& injection = Injection()) {
+//
+// `faulted(x, y)` reports a fault that `step` left pending instead of returning false (the
+// x87 unit's sticky flags: reading them waits for every operation under way, so they are
+// read only where a fault would become visible). It is asked before every comparison,
+// before the stop is acted on and before the pass ends, so a fault still ends the pass
+// before any comparison, Cursor change, Finished or stop that follows it.
+template <class Value, class Step, class FaultFn, class StopFn, class Injection = TNoInjection>
+TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, FaultFn faulted,
+                 StopFn stopRequested, Injection&& injection = Injection()) {
   const Value* const reference = w.Reference;
   const Value A = w.SeedA, B = w.SeedB;
   const std::uint32_t iterations = w.Iterations, stride = w.Stride;
@@ -85,6 +91,7 @@ TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, StopFn stopRequ
   for (std::uint32_t i = first; i < iterations; ++i) {
     if (!step(x, y, A, B, p, q)) return TPassEnd::Faulted;
     if (untilCheck == 0) {
+      if (faulted(x, y)) return TPassEnd::Faulted;
       if (!Compare(reference[cursor], p, w.Errors) || !Compare(reference[cursor + 1], q, w.Errors))
         return TPassEnd::Faulted;
       cursor += 2;
@@ -97,8 +104,15 @@ TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, StopFn stopRequ
       break;
     }
   }
+  if (faulted(x, y)) return TPassEnd::Faulted;
   w.Cursor = 0;
   return stopped ? TPassEnd::Stopped : TPassEnd::Completed;
+}
+
+// For steps that report their faults themselves.
+template <class Value>
+bool NoPendingFault(const Value&, const Value&) {
+  return false;
 }
 
 // The run every worker makes: passes until Terminated, then Cursor 0 and, as its last

@@ -16,20 +16,17 @@ class fCheck : public TCheckWorker<double> {
   void Execute() override;
 };
 
-// One iteration as the worker runs it: false when it raised an invalid operation, a
-// division by zero or an overflow. The thread must have run PrepareFloatUnit.
-template <class Injection = TNoInjection>
-inline bool FloatCheckStep(double& x, double& y, double A, double B, double& p, double& q,
-                           Injection&& injection = Injection()) {
-  FloatStep(x, y, A, B, p, q, injection);
-  return FloatFaults(x, y) == 0;
-}
-
-// One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass).
+// One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass). The
+// iterations leave their faults in the unit's sticky flags, read where RunPass observes them.
 // The workers pass no injection.
 template <class StopFn, class Injection = TNoInjection>
 TPassEnd FloatPass(fCheck& w, StopFn stopRequested, Injection&& injection = Injection()) {
   return RunPass(
-      w, FloatStart, [&injection](auto&... values) { return FloatCheckStep(values..., injection); },
-      stopRequested, injection);
+      w, FloatStart,
+      [&injection](auto&... values) {
+        FloatStep(values..., injection);
+        return true;
+      },
+      [](const double& x, const double& y) { return FloatFaults(x, y) != 0; }, stopRequested,
+      injection);
 }

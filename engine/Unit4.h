@@ -22,5 +22,5 @@ template <class StopFn, class Injection = TNoInjection>
 TPassEnd IntPass(iCheck& w, StopFn stopRequested, Injection&& injection = Injection()) {
   return RunPass(
       w, IntStart, [&injection](auto&... values) { return IntStep(values..., injection); },
-      stopRequested, injection);
+      NoPendingFault<std::int32_t>, stopRequested, injection);
 }

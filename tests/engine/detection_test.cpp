@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Support.h"
+#include "engine/Check.h"
 #include "engine/FloatUnit.h"
 #include "engine/Recurrence.h"
 
@@ -27,16 +28,20 @@ void Flip(Value& v, unsigned bit) {
 }
 
 // The whole pass, written out plainly from iteration 0, with `fault` applied: the first
-// iteration whose comparison differs (Mismatch) or that faults (Fault), or Missed.
-template <class Value, class Header, class Step>
+// iteration whose comparison differs (Mismatch) or that faults (Fault), or Missed. A step
+// that returns false faults at once; a fault that `pending` reports (the x87 unit's sticky
+// flags) is seen at the next compared iteration or at the pass's last.
+template <class Value, class Header, class Step, class Pending>
 TFaultResult ByHand(const Header& h, const std::vector<Value>& table, const TFault& fault,
-                    Step step) {
+                    Step step, Pending pending) {
   Value x = Value(sizeof(Value) == 8 ? FloatStart : IntStart), y = x, p{}, q{};
   for (std::uint32_t i = 0; i < h.Iterations; ++i) {
     if (i == fault.Iteration && fault.Target == TFaultTarget::X) Flip(x, fault.Bit);
     if (i == fault.Iteration && fault.Target == TFaultTarget::Y) Flip(y, fault.Bit);
     const bool ok = step(x, y, h.SeedA, h.SeedB, p, q, i == fault.Iteration ? &fault : nullptr);
     if (!ok) return {TFaultOutcome::Fault, i - fault.Iteration};
+    if ((i % h.Stride == 0 || i + 1 == h.Iterations) && pending(x, y))
+      return {TFaultOutcome::Fault, i - fault.Iteration};
     if (i % h.Stride == 0) {
       const Value ep = table[2 * (i / h.Stride)], eq = table[2 * (i / h.Stride) + 1];
       if (ep != ep || eq != eq || p != p || q != q)
@@ -63,7 +68,11 @@ struct FlipResults {
 bool FloatByHandStep(double& x, double& y, double A, double B, double& p, double& q,
                      const TFault* f) {
   FloatStep(x, y, A, B, p, q, FlipResults<double>{f});
-  return FloatFaults(x, y) == 0;
+  return true;
+}
+
+bool FloatByHandPending(const double& x, const double& y) {
+  return FloatFaults(x, y) != 0;
 }
 
 bool IntByHandStep(std::int32_t& x, std::int32_t& y, std::int32_t A, std::int32_t B,
@@ -99,7 +108,7 @@ TEST(Detection, EveryInjectedFaultEndsAsTheWholePassRunByHandSays) {
   int outcomes[3] = {};
   for (const TFault& f : Faults(64)) {
     TCheckArithmetic unit;
-    const TFaultResult expected = ByHand(fh, floats, f, FloatByHandStep);
+    const TFaultResult expected = ByHand(fh, floats, f, FloatByHandStep, FloatByHandPending);
     const TFaultResult got = fi->Inject(f);
     EXPECT_EQ(Name(got.Outcome), Name(expected.Outcome))
         << "float " << f.Iteration << " " << int(f.Target) << " " << f.Bit;
@@ -107,7 +116,7 @@ TEST(Detection, EveryInjectedFaultEndsAsTheWholePassRunByHandSays) {
     ++outcomes[int(got.Outcome)];
   }
   for (const TFault& f : Faults(32)) {
-    const TFaultResult expected = ByHand(ih, ints, f, IntByHandStep);
+    const TFaultResult expected = ByHand(ih, ints, f, IntByHandStep, NoPendingFault<std::int32_t>);
     const TFaultResult got = ii->Inject(f);
     EXPECT_EQ(Name(got.Outcome), Name(expected.Outcome))
         << "int " << f.Iteration << " " << int(f.Target) << " " << f.Bit;
