@@ -13,6 +13,7 @@ other=""
 for _ in $(seq 100); do
   other=$(xdotool search --onlyvisible --classname other 2>/dev/null | head -n1 || true)
   [ -n "$other" ] && break
+  e2e_check_background
   sleep 0.1
 done
 [ -n "$other" ] || e2e_fail "the other program's window did not appear"
