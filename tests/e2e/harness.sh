@@ -157,13 +157,14 @@ e2e_end_background() {
 }
 
 # Copies the generated data files into the working directory. With "corrupt-float" or
-# "corrupt-int" the first expected value of that file is changed, so that every worker of
-# that kind counts an error at the first iteration of every pass.
+# "corrupt-int" the second expected p of that file is changed (the first pair must be what
+# the seeds give, or the file is refused), so that every worker of that kind counts an error
+# at iteration Stride of every pass.
 e2e_data_files() {
   cp "$DRAVENKEL_DATA/fF.dat" "$DRAVENKEL_DATA/fI.dat" "$E2E_DIR/work/"
   case "${1:-}" in
-    corrupt-float) e2e_flip_byte "$E2E_DIR/work/fF.dat" 24 ;;  # low byte of the first p
-    corrupt-int) e2e_flip_byte "$E2E_DIR/work/fI.dat" 16 ;;
+    corrupt-float) e2e_flip_byte "$E2E_DIR/work/fF.dat" 40 ;;  # low byte of the second p
+    corrupt-int) e2e_flip_byte "$E2E_DIR/work/fI.dat" 24 ;;
     "") ;;
     *) e2e_fail "unknown data variant $1" ;;
   esac
