@@ -139,7 +139,14 @@ look_wait_mapped() {
 look_start_over_pattern() {
   look_desktop "$1"
   e2e_start
-  E2E_WINDOW=$(look_main_window) || e2e_fail "no main window"
+  # e2e_start may have found the tray icon's window first: wait for the main window itself.
+  local deadline=$((SECONDS + 20))
+  until E2E_WINDOW=$(look_main_window); do
+    e2e_check_program
+    e2e_check_background
+    [ $SECONDS -lt $deadline ] || e2e_fail "no main window within 20 s"
+    sleep 0.05
+  done
   look_wait_geometry "377 283 269 202"
   read -r L T W H <<<"$(look_geometry "$E2E_WINDOW")"
   LOOK_BODY="$((L + 10)),$((T + 10)),$((W - 20)),$((H - 20)),000000"
