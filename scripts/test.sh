@@ -7,3 +7,4 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${DRAVENKEL_BUILD_DIR:-$top/build}
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"
+bash "$top/scripts/test-windows.sh"

@@ -1,0 +1,81 @@
+// Non-graphical Outside on Windows: the system's clock, processors and paths; no desktop.
+// [X] Now (GetLocalTime), ProcessorCount (the process's affinity mask), ExeName
+//     (GetModuleFileNameW, any length, as UTF-8), ConfigHome (%APPDATA%)
+// [ ] dialogs, sound, shutdown, URL, screen, notification area: as on POSIX, written to
+//     stderr or refused (the desktop's Win32Outside does them)
+#include "vcl/posix/SystemOutside.h"
+
+#include <bit>
+#include <cstdio>
+#include <vector>
+
+#include "vcl/win32/Win32.h"
+
+namespace vcl {
+
+int SystemOutside::MessageDlg(const std::string& msg, TMsgDlgType, TMsgDlgButtons) {
+  std::fprintf(stderr, "%s\n", msg.c_str());
+  return mrNone;
+}
+
+void SystemOutside::ShowMessage(const std::string& msg) {
+  std::fprintf(stderr, "%s\n", msg.c_str());
+}
+
+void SystemOutside::ShowErrorBox(const std::string& caption, const std::string& msg) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), msg.c_str());
+}
+
+void SystemOutside::MessageBeep(unsigned) {}
+
+void SystemOutside::RequestShutdown(const std::string& message) {
+  std::fprintf(stderr, "shutdown request not sent (no desktop backend): %s\n", message.c_str());
+}
+
+void SystemOutside::OpenUrl(const std::string&) {}
+
+TScreenSize SystemOutside::ScreenSize() {
+  return {};
+}
+
+bool SystemOutside::SystemTrayAvailable() {
+  return false;
+}
+
+bool SystemOutside::CaptureScreen(std::uintptr_t, int, int, int, int, std::uint8_t*,
+                                  std::ptrdiff_t) {
+  return false;
+}
+
+TLocalTime SystemOutside::Now() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  return {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+
+unsigned SystemOutside::ProcessorCount() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return unsigned(std::popcount(std::uintptr_t(process)));
+  SYSTEM_INFO info{};
+  ::GetSystemInfo(&info);
+  return info.dwNumberOfProcessors > 0 ? unsigned(info.dwNumberOfProcessors) : 1u;
+}
+
+std::string SystemOutside::ExeName() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return win32::Narrow(buffer.data(), int(n));
+    if (buffer.size() >= 32768) return {};  // longer than any Windows path
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string SystemOutside::ConfigHome() {
+  const wchar_t* appData = _wgetenv(L"APPDATA");
+  return appData ? win32::Narrow(appData) : std::string();
+}
+
+}  // namespace vcl
