@@ -17,7 +17,9 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
 
 // OnDestroy normally runs before destruction begins (the owner frees the form); a plain
 // delete still runs it here, while every field of this class is intact.
-TForm1::~TForm1() { BeforeDestruction(); }
+TForm1::~TForm1() {
+  BeforeDestruction();
+}
 
 void TForm1::FormCreate(TObject* Sender) {
   // Redraw the lens also when the application as a whole becomes active again.

@@ -121,10 +121,11 @@ class TForm1 : public vcl::TForm, public TRunState {
   void pbPaint(vcl::TObject* Sender);
 
   // Appends one time-stamped line to Dravenkel.log beside the executable. Never reports a
-  // failure.
-  void WriteLog(std::string message);
+  // failure. Needs no window: the run without one logs through it too.
+  static void WriteLog(std::string message);
   // Asks the system to power the machine off at once. No result; every call asks again.
-  void ShutdownSystem();
+  // Needs no window either.
+  static void ShutdownSystem();
   // Reads the two stored switches and replays the click of each one found on, passing
   // Sender on.
   void RestoreSettings(vcl::TObject* Sender);

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/Recurrence.h"
 #include "vcl/Classes.h"
 
 enum class TPassEnd {
   Completed,  // every iteration ran; the worker starts the next pass
   Stopped,    // a stop request was seen after an iteration
-  Faulted,    // an arithmetic fault: the worker's run ends at once, unfinished
+  Faulted,    // an arithmetic fault: counts one error, and the worker's run ends at once,
+              // unfinished
 };
 
 // A check worker's fields, for values of type Value (double or int32).
@@ -32,6 +34,9 @@ class TCheckWorker : public vcl::TThread {
   std::atomic<std::int32_t> Errors{0};
   // Set by the worker as its very last store, once it has seen Terminated. Any thread.
   std::atomic<bool> Finished{false};
+  // Passes completed since Execute began (the run without a window reports them). Written
+  // by the worker alone; any thread may read it.
+  std::atomic<std::uint32_t> Passes{0};
 };
 
 // Adds one to a worker's error counter. Only the worker writes it, so a plain load and
@@ -57,9 +62,17 @@ bool Compare(Value expected, Value result, std::atomic<std::int32_t>& errors) {
 // calls of `step(x, y, A, B, p, q)` (false: a fault), comparing p and q of every
 // Stride-th iteration with the table, asking `stopRequested()` after every iteration and
 // leaving after the first true. Leaves Cursor 0 unless the pass faults. A pass that would
-// compare with Stride 0 or without a table faults before its first iteration.
-template <class Value, class Step, class StopFn>
-TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, StopFn stopRequested) {
+// compare with Stride 0 or without a table faults before its first iteration. `injection`
+// may begin the pass at a later iteration (TNoInjection in Recurrence.h).
+//
+// `faulted(x, y)` reports a fault that `step` left pending instead of returning false (the
+// x87 unit's sticky flags: reading them waits for every operation under way, so they are
+// read only where a fault would become visible). It is asked before every comparison,
+// before the stop is acted on and before the pass ends, so a fault still ends the pass
+// before any comparison, Cursor change, Finished or stop that follows it.
+template <class Value, class Step, class FaultFn, class StopFn, class Injection = TNoInjection>
+TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, FaultFn faulted,
+                 StopFn stopRequested, Injection&& injection = Injection()) {
   const Value* const reference = w.Reference;
   const Value A = w.SeedA, B = w.SeedB;
   const std::uint32_t iterations = w.Iterations, stride = w.Stride;
@@ -67,10 +80,18 @@ TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, StopFn stopRequ
   Value x = start, y = start, p, q;
   std::uint32_t cursor = 0;
   std::uint32_t untilCheck = 0;  // counts down to the next i with i mod Stride = 0
+  const std::uint32_t first = injection.FirstIteration();
+  if (first != 0) {
+    if (first >= iterations) return w.Cursor = 0, TPassEnd::Completed;
+    injection.Resume(x, y);
+    cursor = std::uint32_t(2 * ((std::uint64_t(first) + stride - 1) / stride));
+    untilCheck = (stride - first % stride) % stride;
+  }
   bool stopped = false;
-  for (std::uint32_t i = 0; i < iterations; ++i) {
+  for (std::uint32_t i = first; i < iterations; ++i) {
     if (!step(x, y, A, B, p, q)) return TPassEnd::Faulted;
     if (untilCheck == 0) {
+      if (faulted(x, y)) return TPassEnd::Faulted;
       if (!Compare(reference[cursor], p, w.Errors) || !Compare(reference[cursor + 1], q, w.Errors))
         return TPassEnd::Faulted;
       cursor += 2;
@@ -83,19 +104,36 @@ TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, StopFn stopRequ
       break;
     }
   }
+  if (faulted(x, y)) return TPassEnd::Faulted;
   w.Cursor = 0;
   return stopped ? TPassEnd::Stopped : TPassEnd::Completed;
 }
 
+// For steps that report their faults themselves.
+template <class Value>
+bool NoPendingFault(const Value&, const Value&) {
+  return false;
+}
+
 // The run every worker makes: passes until Terminated, then Cursor 0 and, as its last
-// store, Finished. A fault ends the run at once, without Finished.
+// store, Finished. A fault is a wrong result too (on a healthy processor with valid data no
+// pass can fault): it counts one error, so the monitor reports it, and ends the run at once,
+// without Finished.
 template <class Value, class PassFn>
 void RunPasses(TCheckWorker<Value>& w, PassFn pass) {
   w.Cursor = 0;
   w.Errors.store(0, std::memory_order_relaxed);
   w.Finished.store(false, std::memory_order_relaxed);
-  while (!w.Terminated())
-    if (pass() == TPassEnd::Faulted) return;
+  w.Passes.store(0, std::memory_order_relaxed);
+  while (!w.Terminated()) {
+    const TPassEnd end = pass();
+    if (end == TPassEnd::Faulted) {
+      AddError(w.Errors);
+      return;
+    }
+    if (end == TPassEnd::Completed)
+      w.Passes.store(w.Passes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
   w.Cursor = 0;
   w.Finished.store(true, std::memory_order_release);
 }

@@ -6,8 +6,9 @@
 //
 // Invalid operation, division by zero and overflow end a pass. Rather than unmasking them
 // (a hardware trap arrives as a signal that could take the process down), the checks run
-// with every exception masked and read the unit's sticky flags after each iteration's four
-// updates, before its comparisons: the same iterations fail, and no signal is ever raised.
+// with every exception masked and read the unit's sticky flags wherever a fault would become
+// visible (before a comparison, before the stop is acted on, before a pass ends): the same
+// passes fail with the same counts and Cursor, and no signal is ever raised.
 #include <cstdint>
 
 #if !defined(__i386__) && !defined(__x86_64__)
@@ -28,7 +29,8 @@ std::uint16_t FloatControlWord();
 void SetFloatControlWord(std::uint16_t word);
 
 // The fault flags raised since PrepareFloatUnit, read after `x` and `y` are stored: every
-// operation of an iteration feeds them, so none can be reordered past this read.
+// operation of an iteration feeds them, so none can be reordered past this read. The read
+// waits for every pending x87 operation, so the pass loop asks only where it must.
 inline std::uint16_t FloatFaults(const double& x, const double& y) {
   std::uint16_t status;
   asm volatile("fnstsw %0" : "=a"(status) : "m"(x), "m"(y));

@@ -8,8 +8,9 @@
 #include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
 
-#ifndef DRAVENKEL_DATA_DIR
-#define DRAVENKEL_DATA_DIR "/usr/local/share/dravenkel"
+// The installed data folder, relative to the executable's folder.
+#ifndef DRAVENKEL_DATA_FROM_BIN
+#define DRAVENKEL_DATA_FROM_BIN "../share/dravenkel"
 #endif
 
 namespace {
@@ -92,8 +93,10 @@ void LoadKind(const TKind<Header, Value>& kind, const TLoadHooks& hooks,
 std::vector<std::string> ReferenceDirectories() {
   std::vector<std::string> directories{""};
   std::string exeDir = vcl::ExtractFilePath(vcl::outside().ExeName());
-  if (!exeDir.empty()) directories.push_back(exeDir);
-  directories.push_back(std::string(DRAVENKEL_DATA_DIR) + "/");
+  if (!exeDir.empty()) {
+    directories.push_back(exeDir);
+    directories.push_back(exeDir + DRAVENKEL_DATA_FROM_BIN + "/");
+  }
   return directories;
 }
 

@@ -11,20 +11,22 @@ class fCheck : public TCheckWorker<double> {
   explicit fCheck(bool CreateSuspended) : TCheckWorker(CreateSuspended) {}
 
  protected:
-  // Repeats passes until Terminated; ends at once, without Finished, on an arithmetic fault.
+  // Repeats passes until Terminated. An arithmetic fault counts one error and ends the run at
+  // once, without Finished.
   void Execute() override;
 };
 
-// One iteration as the worker runs it: false when it raised an invalid operation, a
-// division by zero or an overflow. The thread must have run PrepareFloatUnit.
-inline bool FloatCheckStep(double& x, double& y, double A, double B, double& p, double& q) {
-  FloatStep(x, y, A, B, p, q);
-  return FloatFaults(x, y) == 0;
-}
-
-// One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass).
-template <class StopFn>
-TPassEnd FloatPass(fCheck& w, StopFn stopRequested) {
+// One pass of `w` on the calling thread, which must have run PrepareFloatUnit (RunPass). The
+// iterations leave their faults in the unit's sticky flags, read where RunPass observes them.
+// The workers pass no injection.
+template <class StopFn, class Injection = TNoInjection>
+TPassEnd FloatPass(fCheck& w, StopFn stopRequested, Injection&& injection = Injection()) {
   return RunPass(
-      w, FloatStart, [](auto&... values) { return FloatCheckStep(values...); }, stopRequested);
+      w, FloatStart,
+      [&injection](auto&... values) {
+        FloatStep(values..., injection);
+        return true;
+      },
+      [](const double& x, const double& y) { return FloatFaults(x, y) != 0; }, stopRequested,
+      injection);
 }

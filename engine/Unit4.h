@@ -12,14 +12,15 @@ class iCheck : public TCheckWorker<std::int32_t> {
   explicit iCheck(bool CreateSuspended) : TCheckWorker(CreateSuspended) {}
 
  protected:
-  // Repeats passes until Terminated; ends at once, without Finished, on an arithmetic fault
-  // (a zero divisor or -2^31 / -1, which also loses that iteration's comparison).
+  // Repeats passes until Terminated. An arithmetic fault (a zero divisor or -2^31 / -1)
+  // counts one error and ends the run at once, without Finished.
   void Execute() override;
 };
 
-// One pass of `w` on the calling thread (RunPass).
-template <class StopFn>
-TPassEnd IntPass(iCheck& w, StopFn stopRequested) {
+// One pass of `w` on the calling thread (RunPass). The workers pass no injection.
+template <class StopFn, class Injection = TNoInjection>
+TPassEnd IntPass(iCheck& w, StopFn stopRequested, Injection&& injection = Injection()) {
   return RunPass(
-      w, IntStart, [](auto&... values) { return IntStep(values...); }, stopRequested);
+      w, IntStart, [&injection](auto&... values) { return IntStep(values..., injection); },
+      NoPendingFault<std::int32_t>, stopRequested, injection);
 }

@@ -191,9 +191,17 @@ class TApplication : public TComponent {
   // Reports the exception being handled (call it inside a catch block): a vcl::Exception with
   // its message, anything else with an empty message. Does nothing outside a catch block.
   void HandleException(TObject* Sender);
-  // Makes the stay-on-top forms top-most again, unless a modal dialog of the application is
-  // open (it must stay above them).
+  // The top-most nesting level. The framework takes the top-most state away from the
+  // visible stay-on-top forms when the application is deactivated or minimised
+  // (NormalizeTopMosts: the main form keeps its state) and while a modal dialog is open
+  // (NormalizeAllTopMosts: the main form included). Each call takes the state away only at
+  // level zero and counts the level up. RestoreTopMosts counts it down and, when it reaches
+  // zero, gives the state back to exactly the forms it was taken from; at level zero it
+  // does nothing. Nothing here raises a window: the top-most state alone keeps a form above.
+  void NormalizeTopMosts();
+  void NormalizeAllTopMosts();
   void RestoreTopMosts();
+  int TopMostLevel() const { return m_topMostLevel; }
 
   // Full path of the running executable.
   std::string ExeName() const;
@@ -227,6 +235,7 @@ class TApplication : public TComponent {
   friend struct ApplicationAccess;
   void FormCreated(TForm* form);
   void FormDestroyed(TForm* form);
+  void DoNormalizeTopMosts(bool includeMain);
   void MainFormClosed();
   std::string m_title;
   TForm* m_mainForm = nullptr;
@@ -234,6 +243,8 @@ class TApplication : public TComponent {
   bool m_terminated = false;
   bool m_running = false;
   int m_modalLevel = 0;
+  int m_topMostLevel = 0;
+  std::vector<TForm*> m_topMostList;  // forms whose top-most state was taken away
 };
 
 extern TApplication* Application;

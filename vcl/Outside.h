@@ -25,17 +25,30 @@ constexpr TMsgDlgButtons MsgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
 }
 
 // Modal results, with the values the platform uses.
-enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-             mrYes = 6, mrNo = 7 };
+enum : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7
+};
 
 // MessageBeep types.
-enum : unsigned { MB_OK = 0x00, MB_ICONHAND = 0x10, MB_ICONQUESTION = 0x20,
-                  MB_ICONWARNING = 0x30, MB_ICONASTERISK = 0x40 };
+enum : unsigned {
+  MB_OK = 0x00,
+  MB_ICONHAND = 0x10,
+  MB_ICONQUESTION = 0x20,
+  MB_ICONWARNING = 0x30,
+  MB_ICONASTERISK = 0x40
+};
 
 // Local wall-clock time, as read from the system clock.
 struct TLocalTime {
-  int Year = 0, Month = 0, Day = 0;     // Month 1..12, Day 1..31
-  int Hour = 0, Minute = 0, Second = 0; // 0..23, 0..59, 0..60
+  int Year = 0, Month = 0, Day = 0;      // Month 1..12, Day 1..31
+  int Hour = 0, Minute = 0, Second = 0;  // 0..23, 0..59, 0..60
   int Millisecond = 0;
 };
 
@@ -81,6 +94,20 @@ class Outside {
   virtual std::string ExeName() = 0;
   // The user's configuration directory (XDG_CONFIG_HOME, else $HOME/.config), no trailing /.
   virtual std::string ConfigHome() = 0;
+  // The user's folder for state that outlives a run, such as logs (XDG_STATE_HOME, else
+  // $HOME/.local/state), no trailing /; empty where the platform has none.
+  virtual std::string StateHome() { return {}; }
+
+  // Asks the system's priority service to give thread `tid` of this process the nice value
+  // `nice` (lower is higher priority), after the kernel refused the change for want of
+  // privilege. The service may grant less than asked, down to its own limit. True when it
+  // granted a value; false where there is no such service or it refused. Any thread; may
+  // wait for the service for a moment.
+  virtual bool RaiseThreadPriority(long tid, int nice) {
+    (void)tid;
+    (void)nice;
+    return false;
+  }
 };
 
 // The Outside in force: the installed one, else the process-wide SystemOutside.

@@ -18,7 +18,9 @@ class Exception : public std::exception {
 };
 
 // Plain decimal, a leading minus only for negative values.
-inline std::string IntToStr(long long value) { return std::to_string(value); }
+inline std::string IntToStr(long long value) {
+  return std::to_string(value);
+}
 
 // The directory part of a path, up to and including its last '/' (empty when none).
 std::string ExtractFilePath(const std::string& fileName);
@@ -49,6 +51,11 @@ int FileWrite(int handle, const void* buffer, int count);
 std::int64_t FileSeek(int handle, std::int64_t offset, int origin);
 void FileClose(int handle);
 bool FileExists(const std::string& fileName);
+// True when `dir` is a folder in which this process may create files.
+bool DirectoryWritable(const std::string& dir);
+// Creates `dir` and the missing folders above it (new folders private to the user). True
+// when it exists as a folder afterwards.
+bool ForceDirectories(const std::string& dir);
 
 // The user's short date form, a blank and the long time form; the blank and the time are
 // left out when hours, minutes and seconds are all zero. Uses the process's LC_TIME locale.

@@ -64,6 +64,7 @@ class FormTest : public ::testing::Test {
     fs::create_directories(dir / "work");
     outside.exeName = dir / "bin/Dravenkel";
     outside.configHome = dir / "home/.config";
+    outside.stateHome = dir / "home/.local/state";
     outside.processors = 1;
     previousDir = fs::current_path();
     fs::current_path(dir / "work");

@@ -1,5 +1,8 @@
 // The orderly close: the Close command from each of its three controls, a worker that ended
-// by a fault, and the last log line on every way the window goes.
+// by a fault (which counts as an error), and the last log line on every way the window goes.
+#include <algorithm>
+#include <limits>
+
 #include "FormFixture.h"
 
 namespace {
@@ -57,16 +60,41 @@ INSTANTIATE_TEST_SUITE_P(FromEachControl, CloseTest,
                                            CloseControl{"SpeedButton2", 234, 34}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A worker whose pass faults never sets Finished; its thread has ended, which the close
-// counts as finished, so the close does not hang.
-TEST_F(FormTest, TheCloseDoesNotWaitForAWorkerThatEndedByAFault) {
-  // Seed A 0: the first iteration divides by zero.
-  std::vector<std::uint8_t> trapping = EncodeHeader(TIntHeader{10, 1, 0, 2});
-  trapping.resize(TIntHeader::Size + 11 * TIntHeader::PairSize);
-  WriteData("fI.dat", trapping);
+// A pass that faults is a wrong result: the worker counts one error and ends without
+// Finished, the monitor reports it like a mismatch, and the close does not wait for it.
+// The files are sound in every way a loader can see (seeds, first pair, size); their
+// passes fault only later, as a faulty processor's would.
+TEST_F(FormTest, AFaultCountsAsAnErrorAndTheCloseDoesNotWaitForIt) {
+  // Floating-point: a NaN expected at pair 1, an invalid operation at its comparison.
+  std::vector<std::uint8_t> floats = apptest::Generated(apptest::SmallFloat);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(&floats.at(TFloatHeader::Size + TFloatHeader::PairSize), &nan, sizeof nan);
+  WriteData("fF.dat", floats);
+  // Integer: seeds 1 and -3 divide by zero at iteration 12; the table holds the 12 pairs
+  // before it, the rest zero.
+  std::vector<std::uint8_t> ints = apptest::Generated(TIntHeader{12, 1, 1, -3});
+  const std::vector<std::uint8_t> header = EncodeHeader(TIntHeader{20, 1, 1, -3});
+  std::copy(header.begin(), header.end(), ints.begin());
+  ints.resize(TIntHeader::Size + 21 * TIntHeader::PairSize);
+  WriteData("fI.dat", ints);
   TForm1& f = Create();
-  WaitUntil([&] { return f.IntWorkers[0]->Ended(); });
+  f.lb9Click(f.lb9);  // AutoShutdown armed: a fault asks for the shutdown as a mismatch does
+  WaitUntil([&] { return f.FloatWorkers[0]->Ended() && f.IntWorkers[0]->Ended(); });
+  EXPECT_FALSE(f.FloatWorkers[0]->Finished);
   EXPECT_FALSE(f.IntWorkers[0]->Finished);
+  EXPECT_EQ(f.FloatWorkers[0]->Errors, 1);
+  EXPECT_EQ(f.IntWorkers[0]->Errors, 1);
+  const int beeps = outside.Count("Beep");
+  FormDriver drive(f);
+  drive.Tick(*f.Timer1);
+  const std::vector<std::string> expected{"Dravenkel started!",
+                                          "Floating Point Error, Processor #0",
+                                          "Integer Operaions Error, Processor #0"};
+  EXPECT_EQ(LogMessages(), expected);
+  EXPECT_EQ(f.Label8->Caption(), "1");
+  EXPECT_EQ(f.Label10->Caption(), "1");
+  EXPECT_EQ(outside.Count("Beep"), beeps + 1);
+  EXPECT_EQ(outside.Count("Shutdown"), 2);
   f.lb7Click(f.lb7);
   EXPECT_EQ(f.IntWorkers[0], nullptr);
   EXPECT_EQ(f.FloatWorkers[0], nullptr);

@@ -62,12 +62,39 @@ TEST_F(FormTest, ALogHeldByAnotherOpenerLosesTheLineButNotItsContent) {
   EXPECT_EQ(LogMessages().back(), "kept");
 }
 
-TEST_F(FormTest, AnExecutableDirectoryThatCannotHoldALogLosesLinesSilently) {
+// An executable folder that cannot be written (an installed program, here one that does not
+// exist) sends the log to the user's state folder, made when missing; where that cannot be
+// written either, the lines are lost silently.
+TEST_F(FormTest, AnExecutableFolderThatCannotBeWrittenLogsToTheStateFolder) {
   outside.exeName = dir / "missing/Dravenkel";
   TForm1& f = Create();
-  f.WriteLog("nowhere");
+  f.WriteLog("state");
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+  const std::string log =
+      testsupport::ReadFile(dir / "home/.local/state/dravenkel/Dravenkel.log").value_or("");
+  EXPECT_TRUE(log.starts_with("Dravenkel started!: \t ")) << log;
+  EXPECT_TRUE(log.ends_with("\r\nstate: \t 12/15/26 12:34:56 \r\n")) << log;
+  EXPECT_EQ(std::filesystem::status(dir / "home/.local/state/dravenkel").permissions() &
+                std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+
+  testsupport::WriteFile(dir / "file", "");
+  outside.stateHome = dir / "file/state";
+  f.WriteLog("nowhere");
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "file/state"));
+}
+
+// Beside a writable executable folder the log stays there, even when the state folder holds
+// a log of an earlier installed run.
+TEST_F(FormTest, AWritableExecutableFolderKeepsTheLogBesideTheProgram) {
+  std::filesystem::create_directories(dir / "home/.local/state/dravenkel");
+  testsupport::WriteFile(dir / "home/.local/state/dravenkel/Dravenkel.log", "installed\r\n");
+  TForm1& f = Create();
+  f.WriteLog("beside");
+  EXPECT_EQ(LogMessages().back(), "beside");
+  EXPECT_EQ(testsupport::ReadFile(dir / "home/.local/state/dravenkel/Dravenkel.log"),
+            "installed\r\n");
 }
 
 }  // namespace

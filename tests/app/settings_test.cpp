@@ -89,6 +89,23 @@ TEST_F(SettingsTest, AStoredAutorunEntryIsReplacedByTheRunningProgram) {
       << entry;
 }
 
+// An entry switched off in the desktop's startup settings starts the switch off and stays as
+// the user left it; switching Autorun on replaces it with an entry that is on.
+TEST_F(SettingsTest, AnAutorunEntryTheDesktopSwitchedOffStaysOffUntilSwitchedOn) {
+  const std::string off =
+      "[Desktop Entry]\nType=Application\nName=Dravenkel\nExec=\"/opt/dk/Dravenkel\"\n"
+      "X-GNOME-Autostart-enabled=false\n";
+  std::filesystem::create_directories(std::filesystem::path(Entry()).parent_path());
+  testsupport::WriteFile(Entry(), off);
+  TForm1& f = Create();
+  EXPECT_EQ(f.lbut2->Tag(), 0);
+  EXPECT_EQ(testsupport::ReadFile(Entry()), off);
+  f.lbut2Click(f.lbut2);
+  const std::string entry = testsupport::ReadFile(Entry()).value_or("");
+  EXPECT_NE(entry.find("X-GNOME-Autostart-enabled=true\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("Exec=\"" + outside.exeName + "\"\n"), std::string::npos) << entry;
+}
+
 TEST_F(SettingsTest, ClicksStoreEachNewStateAtOnce) {
   TForm1& f = Create();
   f.lbut2Click(f.lbut1);

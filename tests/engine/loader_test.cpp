@@ -76,11 +76,13 @@ TEST_F(Loader, AFileHeldWithoutSharingIsPassedOver) {
   EXPECT_EQ(state.FloatSeedA, 2.0);
 }
 
-TEST(ReferenceDirectories, AreTheCurrentTheProgramsAndTheInstalledDirectory) {
+TEST(ReferenceDirectories, AreTheCurrentTheProgramsAndTheInstalledDirectoryBesideIt) {
   vcl::TestOutside outside;
-  outside.exeName = "/opt/dk/bin/Dravenkel";
+  outside.exeName = "/opt/dk/bin/dravenkel";
   EXPECT_EQ(ReferenceDirectories(),
-            (std::vector<std::string>{"", "/opt/dk/bin/", std::string(DRAVENKEL_DATA_DIR) + "/"}));
+            (std::vector<std::string>{"", "/opt/dk/bin/", "/opt/dk/bin/../share/dravenkel/"}));
+  outside.exeName = "";
+  EXPECT_EQ(ReferenceDirectories(), (std::vector<std::string>{""}));
 }
 
 TEST_F(Loader, MissingFilesLeaveTheRunStateZeroAndAreReported) {

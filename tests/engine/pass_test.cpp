@@ -202,6 +202,48 @@ TEST(FloatPassFaults, ArithmeticFaultsEndThePassBeforeItsFirstComparison) {
   }
 }
 
+// Raises the x87 division-by-zero flag, as a faulting iteration leaves it.
+void RaiseFloatFault() {
+  volatile long double zero = 0;
+  volatile long double quotient = 1.0L / zero;
+  (void)quotient;
+}
+
+// A fault raised after iteration `at` (from the stop poll, so between comparisons) is seen
+// before whatever follows it: the next comparison, the stop, the end of the pass.
+TEST(FloatPassFaults, AFaultBetweenComparisonsEndsThePassBeforeWhatFollowsIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t at;     // iteration after which the fault is raised
+    std::int64_t stopAt;  // iteration after which the stop is asked (-1: never)
+    std::int32_t cursor;  // Cursor when the pass ends
+  } cases[] = {
+      {"between two comparisons", 4, -1, 4},  // compared 0 and 3; 6 never is
+      {"with the stop after the same iteration", 4, 4, 4},
+      {"with the stop after the first comparison", 0, 0, 2},
+      {"after the last comparison, before the pass ends", 7, -1, 6},
+  };
+  for (const Case& c : cases) {
+    fCheck w(true);
+    std::vector<double> table = FloatTable({9, 3, -1.7, 2.3});
+    table[6] += 1;  // a mismatch at iteration 6 would count, were it reached
+    w.Reference = table.data();
+    w.Iterations = 9;
+    w.Stride = 3;
+    w.SeedA = -1.7;
+    w.SeedB = 2.3;
+    std::uint32_t polls = 0;
+    const TPassEnd end = FloatKind::Pass(w, [&] {
+      const std::uint32_t i = polls++;
+      if (i == c.at) RaiseFloatFault();
+      return std::int64_t(i) == c.stopAt;
+    });
+    EXPECT_EQ(end, TPassEnd::Faulted) << c.name;
+    EXPECT_EQ(w.Cursor, c.cursor) << c.name;
+    EXPECT_EQ(w.Errors, 0) << c.name;
+  }
+}
+
 TEST(IntPassFaults, SeedAZeroDividesByZeroBeforeTheFirstComparison) {
   iCheck w(true);
   std::vector<std::int32_t> table(8, 0);

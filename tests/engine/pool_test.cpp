@@ -165,7 +165,7 @@ TEST_F(Pool, TheStopEndsForFaultedAndNeverStartedWorkers) {
   state.IntWorkers[1] = new iCheck(true);
   EXPECT_TRUE(Eventually([&] { return state.IntWorkers[0]->Ended(); }));
   EXPECT_FALSE(state.IntWorkers[0]->Finished);
-  EXPECT_EQ(state.IntWorkers[0]->Errors, 0);
+  EXPECT_EQ(state.IntWorkers[0]->Errors, 1);  // the fault counts as an error
   state.StopWorkers();
   for (unsigned k = 0; k < 3; ++k) {
     EXPECT_EQ(state.FloatWorkers[k], nullptr);

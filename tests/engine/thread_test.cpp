@@ -4,13 +4,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 
 #include "Support.h"
+#include "tests/support/Child.h"
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows.h"
@@ -157,6 +161,70 @@ TEST(Priority, ThreadNiceIsClassPlusLevelOffset) {
   } else {
     EXPECT_EQ(NiceOf(vcl::THandle(getpid())), startNice);
     EXPECT_EQ(NiceOf(t.Handle), startNice + 2);
+  }
+}
+
+// Without privilege a raise goes to the seam's priority service (RealtimeKit on the
+// desktop); where that refuses too, nothing changes and standard error says so once.
+TEST(Priority, ARaiseTheKernelRefusesIsAskedOfThePriorityService) {
+  struct Case {
+    bool grants;
+    const char* expected;
+  } cases[] = {
+      {true,
+       "below 1, high 1, highest 1, level 2; asked main -10, worker -8, worker -14; "
+       "stderr lines 0"},
+      {false, "below 1, high 0, highest 0, level -1; asked main -10, worker -4; stderr lines 1"},
+  };
+  for (const Case& c : cases) {
+    const std::string result = testsupport::RunInChild(
+        [&c] {
+          vcl::TestOutside outside;
+          outside.priorityServiceGrants = c.grants;
+          char errName[] = "/tmp/dravenkel-priority-XXXXXX";
+          const int err = mkstemp(errName);
+          if (err < 0) return std::string("no stderr file");
+          unlink(errName);
+          dup2(err, 2);
+          if (setpriority(PRIO_PROCESS, id_t(getpid()), 0) != 0 && errno != 0)
+            return std::string("cannot start at nice 0");
+          std::string r;
+          {
+            Probe t;
+            const auto worker = std::to_string(t.Handle);
+            const auto main = std::to_string(getpid());
+            r += "below " + std::to_string(vcl::SetThreadPriority(
+                                t.Handle, vcl::THREAD_PRIORITY_BELOW_NORMAL));
+            r += ", high " + std::to_string(vcl::SetPriorityClass(vcl::GetCurrentProcess(),
+                                                                  vcl::HIGH_PRIORITY_CLASS));
+            r += ", highest " +
+                 std::to_string(vcl::SetThreadPriority(t.Handle, vcl::THREAD_PRIORITY_HIGHEST));
+            // A second refusal says nothing more.
+            vcl::SetThreadPriority(t.Handle, vcl::THREAD_PRIORITY_HIGHEST);
+            r += ", level " + std::to_string(vcl::GetThreadPriority(t.Handle)) + "; asked";
+            std::string sep = " ";
+            std::string previous;
+            for (const std::string& asked : outside.Texts("RaisePriority")) {
+              if (asked == previous) continue;  // the repeated refusal
+              previous = asked;
+              const std::string tid = asked.substr(0, asked.find(' '));
+              r += sep +
+                   (tid == main     ? "main"
+                    : tid == worker ? "worker"
+                                    : "other") +
+                   asked.substr(asked.find(' '));
+              sep = ", ";
+            }
+          }
+          std::fflush(stderr);
+          lseek(err, 0, SEEK_SET);
+          char text[4096];
+          const ssize_t n = read(err, text, sizeof text);
+          r += "; stderr lines " + std::to_string(n > 0 ? std::count(text, text + n, '\n') : 0);
+          return r;
+        },
+        true);
+    EXPECT_EQ(result, c.expected) << "grants " << c.grants;
   }
 }
 

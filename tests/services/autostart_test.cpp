@@ -209,3 +209,37 @@ TEST_F(AutostartTest, DesktopLauncherStartsExactlyThatProgram) {
 }
 
 }  // namespace
+
+// An entry the desktop's startup settings switched off is no value: it reads as absent, is
+// not deleted, and writing the value replaces it with an entry that is on.
+TEST_F(AutostartTest, EntriesTheDesktopSwitchedOffCountAsAbsent) {
+  const std::string head = "[Desktop Entry]\nType=Application\nName=Dravenkel\nExec=/opt/dk\n";
+  struct Case {
+    std::string lines;
+    bool on;
+  } cases[] = {
+      {"Hidden=true\n", false},
+      {"X-GNOME-Autostart-enabled=false\n", false},
+      {"Hidden = true \nX-GNOME-Autostart-enabled=true\n", false},
+      {"X-GNOME-Autostart-enabled=0\n", false},
+      {"Hidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Action x]\nHidden=true\n", true},
+      {"Hidden=True\n", true},  // not a boolean of the format: the key is ignored
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directories(AutostartDir());
+    WriteFile(EntryFile(), head + c.lines);
+    TRegistry reg;
+    Run(reg);
+    EXPECT_EQ(reg.ValueExists("DravenKel"), c.on) << c.lines;
+    EXPECT_EQ(reg.ReadString("DravenKel"), c.on ? "/opt/dk" : "") << c.lines;
+    if (!c.on) {
+      EXPECT_FALSE(reg.DeleteValue("DravenKel")) << c.lines;
+      EXPECT_EQ(ReadFile(EntryFile()), head + c.lines) << "the user's choice stays";
+      reg.WriteString("DravenKel", "/usr/bin/dravenkel");
+      EXPECT_EQ(ReadRun(), "/usr/bin/dravenkel") << c.lines;
+      EXPECT_EQ(ReadFile(EntryFile()).value_or("").find("Hidden"), std::string::npos);
+    }
+    std::filesystem::remove(EntryFile());
+  }
+}

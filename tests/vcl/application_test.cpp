@@ -1,11 +1,14 @@
 // The application object, forms' life and place, timers and the one dispatch point.
 #include <unistd.h>
 
+#include <QGuiApplication>
+#include <QWindow>
 #include <stdexcept>
 
 #include "tests/vcl/GuiTest.h"
 #include "vcl/Dialogs.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/ShowWindow.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/gui/FormInternals.h"
 #include "vcl/testing/ManualClock.h"
@@ -236,6 +239,64 @@ TEST_F(ApplicationTest, DialogsGoThroughTheSeamAndHoldBackRestoreTopMosts) {
   EXPECT_EQ(outside.Texts("MessageDlg"), (std::vector<std::string>{"Overheat?", "Again?"}));
   EXPECT_EQ(outside.Texts("ShowMessage"), std::vector<std::string>{"Allocate Memory Error!"});
   EXPECT_EQ(FormAccess::ModalLevel(), 0);
+}
+
+// Whether the native window of `form` has the stay-on-top state now.
+bool TopMost(TForm& form) {
+  for (QWindow* w : QGuiApplication::allWindows())
+    if (w->handle() && w->winId() == WId(form.Handle()))
+      return w->flags().testFlag(Qt::WindowStaysOnTopHint);
+  return false;
+}
+
+// The nesting level: only the step from zero takes the state away (the main form only for a
+// modal dialog), only the step back to zero gives it back, and level zero does nothing.
+TEST_F(ApplicationTest, TopMostStateFollowsTheNestingLevel) {
+  TProbeForm::destroyed = &destroyed;
+  Application->CreateForm(ProbeForm);
+  ASSERT_EQ(Application->MainForm(), ProbeForm);
+  ProbeForm->SetFormStyle(fsStayOnTop);
+  ProbeForm->Show();
+  auto other = vcltest::NewForm(40, 40);
+  other->SetFormStyle(fsStayOnTop);
+  other->Show();
+  auto plain = vcltest::NewForm(40, 40);
+  plain->Show();
+  auto state = [&] {
+    return std::to_string(Application->TopMostLevel()) + (TopMost(*ProbeForm) ? " main" : "") +
+           (other && TopMost(*other) ? " other" : "") + (TopMost(*plain) ? " plain" : "");
+  };
+  EXPECT_EQ(state(), "0 main other");
+  Application->RestoreTopMosts();
+  EXPECT_EQ(state(), "0 main other") << "nothing at level zero";
+
+  Application->NormalizeTopMosts();  // the application deactivated
+  EXPECT_EQ(state(), "1 main");
+  Application->NormalizeAllTopMosts();
+  EXPECT_EQ(state(), "2 main") << "taken only at level zero";
+  Application->RestoreTopMosts();
+  EXPECT_EQ(state(), "1 main");
+  Application->RestoreTopMosts();
+  EXPECT_EQ(state(), "0 main other");
+
+  std::string inside;
+  outside.whileDialogOpen = [&] { inside = state(); };
+  MessageDlg("Overheat?", mtWarning, MsgButtons({mbYes, mbNo}), 0);
+  EXPECT_EQ(inside, "1");
+  EXPECT_EQ(state(), "0 main other");
+
+  // A form that goes away while its state is taken is simply forgotten.
+  Application->NormalizeTopMosts();
+  other.reset();
+  Application->RestoreTopMosts();
+  EXPECT_EQ(state(), "0 main");
+
+  ASSERT_TRUE(ShowWindow(ProbeForm->Handle(), SW_MINIMIZE));
+  EXPECT_EQ(Application->TopMostLevel(), 1);
+  Application->RestoreTopMosts();
+  EXPECT_EQ(Application->TopMostLevel(), 0);
+  EXPECT_FALSE(ShowWindow(ProbeForm->Handle() + 1000, SW_MINIMIZE));
+  EXPECT_EQ(Application->TopMostLevel(), 0);
 }
 
 TEST_F(ApplicationTest, ScreenAndExeNameComeFromTheSeam) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 
 namespace pictures {
 
@@ -90,6 +92,62 @@ Image MakeEmblemWithAlpha(int size) {
       image.At(x, y) = p;
     }
   return image;
+}
+
+namespace {
+
+std::string SvgColour(double tone) {
+  const Rgba c = ToBytes(RampColour(kRamps[0], tone));
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02x%02x%02x", c.R, c.G, c.B);
+  return text;
+}
+
+// A point of the badge in [-1, 1]^2 as SVG user units of a 256 x 256 canvas.
+std::string SvgPoint(double u, double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f,%.2f ", (u + 1) * 128, (v + 1) * 128);
+  return text;
+}
+
+}  // namespace
+
+std::string EmblemSvg() {
+  // Tone() in shapes: an arm is where cos(3 theta - 5.2 rho) passes about 0.3, that is
+  // |3 theta - 5.2 rho - 2 pi k| < acos(0.3), between the hub and the outline ring.
+  const double halfWidth = std::acos(0.3);
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+      "viewBox=\"0 0 256 256\">\n"
+      "  <defs>\n"
+      "    <radialGradient id=\"disc\" cx=\"128\" cy=\"128\" r=\"107.5\" "
+      "gradientUnits=\"userSpaceOnUse\">\n"
+      "      <stop offset=\"0\" stop-color=\"" +
+      SvgColour(0.50) +
+      "\"/>\n"
+      "      <stop offset=\"1\" stop-color=\"" +
+      SvgColour(0.50 - 0.18 * 0.84) +
+      "\"/>\n"
+      "    </radialGradient>\n"
+      "  </defs>\n"
+      "  <circle cx=\"128\" cy=\"128\" r=\"122.9\" fill=\"" +
+      SvgColour(0.05) +
+      "\"/>\n"
+      "  <circle cx=\"128\" cy=\"128\" r=\"107.5\" fill=\"url(#disc)\"/>\n";
+  for (int k = 0; k < 3; ++k) {
+    std::string outward, inward;
+    constexpr int kSteps = 48;
+    for (int i = 0; i <= kSteps; ++i) {
+      const double rho = 0.16 + (0.84 - 0.16) * i / kSteps;
+      const double centre = (5.2 * rho + 2 * std::numbers::pi * k) / 3;
+      const double a = centre - halfWidth / 3, b = centre + halfWidth / 3;
+      outward += SvgPoint(rho * std::cos(a), rho * std::sin(a));
+      inward = SvgPoint(rho * std::cos(b), rho * std::sin(b)) + inward;
+    }
+    svg += "  <polygon fill=\"" + SvgColour(0.86) + "\" points=\"" + outward + inward + "\"/>\n";
+  }
+  svg += "  <circle cx=\"128\" cy=\"128\" r=\"25.6\" fill=\"" + SvgColour(0.97) + "\"/>\n</svg>\n";
+  return svg;
 }
 
 }  // namespace pictures

@@ -1,6 +1,8 @@
 #pragma once
 // The program's emblem: a round orange-and-yellow badge with a three-armed spiral, and its
 // small colourings for the tray's image list.
+#include <string>
+
 #include "tools/pictures/Image.h"
 
 namespace pictures {
@@ -16,5 +18,9 @@ Image MakeEmblem(int size, Tint tint);
 
 // The orange-yellow emblem with an alpha channel (smooth edges), for the desktop icon.
 Image MakeEmblemWithAlpha(int size);
+
+// The orange-yellow emblem as an SVG document (the icon theme's scalable size): the same
+// outline ring, disc, hub and three arms, drawn as shapes.
+std::string EmblemSvg();
 
 }  // namespace pictures

@@ -1,5 +1,5 @@
-// Makes the window's pictures: writes them as files into a folder (to look at, and for the
-// desktop icon) and as a C++ source that embeds their bytes in the program.
+// Makes the window's pictures: writes them as files into a folder (to look at, and the
+// installed program's icons) and as a C++ source that embeds their bytes in the program.
 // Usage: make_pictures <picture folder> <generated .cpp>
 // Deterministic: the same pictures on every run.
 #include <cstdio>
@@ -63,6 +63,11 @@ int main(int argc, char** argv) {
             WriteFile(folder + "/emblem.ico", EncodeIcoWithPng(emblemPng, 32, 32));
   for (int t = 0; t < kTints; ++t)
     ok = ok && WriteFile(folder + "/emblem16-" + std::to_string(t) + ".bmp", small[t]);
+  // The desktop's icons of the installed program, one per icon theme size.
+  for (int size : {16, 32, 48, 128, 256})
+    ok = ok && WriteFile(folder + "/icon-" + std::to_string(size) + ".png",
+                         EncodePngRgba(MakeEmblemWithAlpha(size)));
+  ok = ok && WriteFile(folder + "/icon.svg", EmblemSvg());
 
   std::string source =
       "// Made by tools/pictures (make_pictures): the window's pictures as file bytes.\n"

@@ -4,6 +4,11 @@
 //
 //   refgen float ITERATIONS STRIDE SEED_A SEED_B OUTPUT
 //   refgen int   ITERATIONS STRIDE SEED_A SEED_B OUTPUT
+//
+// It also chooses the seeds for detection power (tools/refgen/Choose.h), printing the chosen
+// header last:
+//
+//   refgen choose float|int ITERATIONS STRIDE [FAULTS [SEED]]
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +20,7 @@
 #include <string>
 
 #include "engine/ReferenceFile.h"
+#include "tools/refgen/Choose.h"
 
 namespace {
 
@@ -60,7 +66,23 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 
 }  // namespace
 
+int Choose(int argc, char** argv) {
+  const std::string kind = argc > 2 ? argv[2] : "";
+  if (argc < 5 || argc > 7 || (kind != "float" && kind != "int"))
+    return Fail("usage: refgen choose float|int ITERATIONS STRIDE [FAULTS [SEED]]");
+  auto iterations = ParseInteger<std::uint32_t>(argv[3]);
+  auto stride = ParseInteger<std::uint32_t>(argv[4]);
+  auto faults = argc > 5 ? ParseInteger<std::int64_t>(argv[5]) : std::optional<std::int64_t>(20000);
+  auto seed =
+      argc > 6 ? ParseInteger<std::int64_t>(argv[6]) : std::optional<std::int64_t>(20261216);
+  if (!iterations || !stride || *stride == 0 || !faults || *faults <= 0 || !seed || *seed < 0)
+    return Fail("ITERATIONS, STRIDE (not 0), FAULTS (positive) and SEED must be integers");
+  return ChooseSeeds(kind == "float", *iterations, *stride, std::uint64_t(*faults),
+                     std::uint64_t(*seed));
+}
+
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "choose") return Choose(argc, argv);
   if (argc != 7 || (std::string(argv[1]) != "float" && std::string(argv[1]) != "int"))
     return Fail("usage: refgen float|int ITERATIONS STRIDE SEED_A SEED_B OUTPUT");
   const bool isFloat = std::string(argv[1]) == "float";

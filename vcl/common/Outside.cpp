@@ -18,8 +18,12 @@ Outside& outside() {
   return o ? *o : systemOutside();
 }
 
-void SetOutside(Outside* o) { installed.store(o, std::memory_order_release); }
+void SetOutside(Outside* o) {
+  installed.store(o, std::memory_order_release);
+}
 
-bool OutsideInstalled() { return installed.load(std::memory_order_acquire) != nullptr; }
+bool OutsideInstalled() {
+  return installed.load(std::memory_order_acquire) != nullptr;
+}
 
 }  // namespace vcl

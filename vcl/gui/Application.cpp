@@ -23,8 +23,10 @@ void TApplication::Initialize() {
   // The one place that decides which Outside serves the program: a test double installed
   // before this call stays; otherwise the desktop's.
   if (!OutsideInstalled()) native::InstallDesktopOutside();
-  native::SetApplicationActivation(
-      [this](bool active) { Dispatch(active ? OnActivate : OnDeactivate, this); });
+  native::SetApplicationActivation([this](bool active) {
+    if (!active) NormalizeTopMosts();
+    Dispatch(active ? OnActivate : OnDeactivate, this);
+  });
   m_initialized = true;
 }
 
@@ -42,6 +44,7 @@ void TApplication::FormCreated(TForm* form) {
 
 void TApplication::FormDestroyed(TForm* form) {
   if (m_mainForm == form) m_mainForm = nullptr;
+  std::erase(m_topMostList, form);
 }
 
 void TApplication::MainFormClosed() {
@@ -90,11 +93,30 @@ void TApplication::HandleException(TObject*) {
   }
 }
 
+void TApplication::NormalizeTopMosts() {
+  DoNormalizeTopMosts(false);
+}
+
+void TApplication::NormalizeAllTopMosts() {
+  DoNormalizeTopMosts(true);
+}
+
+void TApplication::DoNormalizeTopMosts(bool includeMain) {
+  if (m_topMostLevel++ > 0) return;
+  for (TForm* form : FormAccess::LiveForms()) {
+    if (!form->Visible() || form->FormStyle() != fsStayOnTop) continue;
+    if (form == m_mainForm && !includeMain) continue;
+    FormAccess::Of(*form).window->SetTopMost(false);
+    m_topMostList.push_back(form);
+  }
+}
+
 void TApplication::RestoreTopMosts() {
-  if (m_modalLevel > 0) return;
-  for (TForm* form : FormAccess::LiveForms())
-    if (form->Visible() && form->FormStyle() == fsStayOnTop)
-      FormAccess::Of(*form).window->Raise(false);
+  if (m_topMostLevel == 0 || --m_topMostLevel > 0) return;
+  std::vector<TForm*> taken;
+  taken.swap(m_topMostList);
+  for (TForm* form : taken)
+    if (form->FormStyle() == fsStayOnTop) FormAccess::Of(*form).window->SetTopMost(true);
 }
 
 std::string TApplication::ExeName() const {

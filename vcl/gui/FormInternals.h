@@ -76,11 +76,18 @@ struct FormAccess {
   static void* DialogParent();
 };
 
-// Counts a modal dialog of the application for its lifetime (RestoreTopMosts waits).
+// Counts a modal dialog of the application for its lifetime; the stay-on-top forms give up
+// their top-most state meanwhile (one nesting level), so the dialog shows above them.
 class ModalScope {
  public:
-  ModalScope() { ++FormAccess::ModalLevel(); }
-  ~ModalScope() { --FormAccess::ModalLevel(); }
+  ModalScope() {
+    ++FormAccess::ModalLevel();
+    Application->NormalizeAllTopMosts();
+  }
+  ~ModalScope() {
+    Application->RestoreTopMosts();
+    --FormAccess::ModalLevel();
+  }
   ModalScope(const ModalScope&) = delete;
   ModalScope& operator=(const ModalScope&) = delete;
 };

@@ -34,6 +34,10 @@ void RunEventLoop();
 void QuitEventLoop();
 // Handles what is waiting, then for up to `milliseconds` more.
 void ProcessEvents(int milliseconds);
+// Minimises (SW_MINIMIZE) or restores (SW_RESTORE) the top-level window with native id
+// `handle`; false, changing nothing, for an unknown window or command. vcl::ShowWindow calls
+// it after counting a minimise in the application's top-most nesting level.
+bool ShowWindowCommand(std::uintptr_t handle, int nCmdShow);
 
 // Text in `font`, laid out as one line, or wrapped at `wrapWidth` when it is positive.
 TSize TextExtent(const TFont& font, const std::string& text, int wrapWidth);
@@ -74,6 +78,10 @@ class Window {
   virtual void SetVisible(bool visible) = 0;
   // Raises the window above its peers; with `activate` also gives it the focus.
   virtual void Raise(bool activate) = 0;
+  // Takes the window's top-most (stay-on-top) state away, or gives it back, for the
+  // application's top-most nesting level. Changes neither the window's place among
+  // ordinary windows nor the focus, and never raises it.
+  virtual void SetTopMost(bool topMost) = 0;
   // Shows `area` of `frame` (the form's backing image): at once, or from the event loop.
   virtual void Present(const TBitmap& frame, const TRect& area, bool now) = 0;
   // The window's shape: nullptr for none (all of it shows); otherwise exactly the pixels of

@@ -1,5 +1,5 @@
 // File and date helpers of the run-time library on POSIX.
-// [X] ExtractFilePath, FileExists
+// [X] ExtractFilePath, FileExists, DirectoryWritable, ForceDirectories
 // [X] FileOpen, FileCreate, FileCreateNew, FileRead, FileWrite, FileSeek, FileClose
 //     (sharing modes as advisory flock locks: exclusive / shared / none)
 // [X] DateTimeToStr in the user's LC_TIME locale
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "vcl/SysUtils.h"
+#include "vcl/posix/RegistryFiles.h"
 
 namespace vcl {
 namespace {
@@ -162,6 +163,16 @@ void FileClose(int handle) {
 bool FileExists(const std::string& fileName) {
   struct stat st {};
   return ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryWritable(const std::string& dir) {
+  struct stat st {};
+  return !dir.empty() && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool ForceDirectories(const std::string& dir) {
+  return registry::MakeDirectories(dir, 0700);
 }
 
 namespace {

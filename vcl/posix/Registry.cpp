@@ -80,7 +80,7 @@ bool TRegistry::KeyExists(const std::string& key) {
 TRegDataType TRegistry::GetDataType(const std::string& name) {
   if (!open_ || !(access_ & KEY_QUERY_VALUE)) return rdUnknown;
   if (registry::IsAutostartKey(path_))
-    return registry::FindEntryFile(AutostartDirectory(), name).empty() ? rdUnknown : rdString;
+    return registry::EntryPresent(AutostartDirectory(), name) ? rdString : rdUnknown;
   Store store;
   registry::LoadStore(RegistryStoreFile(), store);
   const registry::Key* key = store.FindKey(path_);
@@ -104,8 +104,7 @@ bool TRegistry::ValueExists(const std::string& name) {
 int TRegistry::ReadInteger(const std::string& name) {
   if (!open_ || !(access_ & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
   if (registry::IsAutostartKey(path_)) {
-    if (registry::FindEntryFile(AutostartDirectory(), name).empty())
-      Fail("Failed to get data for", name);
+    if (!registry::EntryPresent(AutostartDirectory(), name)) Fail("Failed to get data for", name);
     Fail("Invalid data type for", name);
   }
   Store store;

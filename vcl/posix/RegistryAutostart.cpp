@@ -1,7 +1,9 @@
 // The Run key as XDG autostart entries (Desktop Entry files).
 // [X] Exec quoting and string escapes    [X] reading back our own and foreign entries
 // [X] atomic write, case-insensitive names, delete
-// [ ] Hidden= and OnlyShowIn= of foreign entries (ignored: the path is all the key holds)
+// [X] entries the desktop switched off (Hidden=true, X-GNOME-Autostart-enabled=false) read
+//     as absent
+// [ ] OnlyShowIn= of foreign entries (ignored: the path is all the key holds)
 #include "vcl/posix/RegistryAutostart.h"
 
 #include <dirent.h>
@@ -116,6 +118,15 @@ bool FindEntryKey(const std::string& text, const std::string& wanted, std::strin
     return true;
   }
   return false;
+}
+
+// A boolean key of [Desktop Entry] that is present and reads as `wanted` ("true" or
+// "false"; "1" and "0" as older desktops wrote them).
+bool EntryFlagIs(const std::string& text, const std::string& key, bool wanted) {
+  std::string value;
+  if (!FindEntryKey(text, key, value)) return false;
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.pop_back();
+  return wanted ? (value == "true" || value == "1") : (value == "false" || value == "0");
 }
 
 std::string BaseName(const std::string& path) {
@@ -235,6 +246,11 @@ std::string ProgramOfDesktopEntry(const std::string& fileText) {
   return program;
 }
 
+bool EntrySwitchedOff(const std::string& fileText) {
+  return EntryFlagIs(fileText, "Hidden", true) ||
+         EntryFlagIs(fileText, "X-GNOME-Autostart-enabled", false);
+}
+
 std::string FindEntryFile(const std::string& dir, const std::string& name) {
   if (!ValidEntryName(name)) return {};
   const std::string fileName = name + kSuffix;
@@ -258,8 +274,15 @@ ReadStatus ReadEntry(const std::string& dir, const std::string& name, std::strin
   if (file.empty()) return ReadStatus::Missing;
   std::string text;
   ReadStatus status = ReadWholeFile(file, kMaxEntryBytes, text);
-  if (status == ReadStatus::Ok) program = ProgramOfDesktopEntry(text);
+  if (status != ReadStatus::Ok) return status;
+  if (EntrySwitchedOff(text)) return ReadStatus::Missing;
+  program = ProgramOfDesktopEntry(text);
   return status;
+}
+
+bool EntryPresent(const std::string& dir, const std::string& name) {
+  std::string program;
+  return ReadEntry(dir, name, program) != ReadStatus::Missing;
 }
 
 bool WriteEntry(const std::string& dir, const std::string& name, const std::string& program) {
@@ -272,6 +295,8 @@ bool WriteEntry(const std::string& dir, const std::string& name, const std::stri
 }
 
 bool DeleteEntry(const std::string& dir, const std::string& name) {
+  // An entry the desktop switched off is no value of the key: the user's choice stays.
+  if (!EntryPresent(dir, name)) return false;
   std::string file = FindEntryFile(dir, name);
   return !file.empty() && ::unlink(file.c_str()) == 0;
 }

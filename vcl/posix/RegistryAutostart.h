@@ -37,15 +37,22 @@ std::string DesktopEntryText(const std::string& program);
 // blank as it stands; empty when there is no Exec key.
 std::string ProgramOfDesktopEntry(const std::string& fileText);
 
+// True when the desktop's startup settings switched the entry off (Hidden=true, or
+// X-GNOME-Autostart-enabled=false): such an entry starts nothing and counts as absent.
+bool EntrySwitchedOff(const std::string& fileText);
+
 // The entry file of value `name` in `dir`, matched case-insensitively; empty when none.
 std::string FindEntryFile(const std::string& dir, const std::string& name);
 // Reads the program of entry `name`. Missing when there is no such entry (or the name cannot
-// be an entry), Failed when it cannot be read.
+// be an entry, or the entry is switched off), Failed when it cannot be read.
 ReadStatus ReadEntry(const std::string& dir, const std::string& name, std::string& program);
-// Writes the entry atomically, creating the folder. False when the name or the program
-// cannot be an entry, or the file cannot be written.
+// True when value `name` exists: its entry is there and not switched off (or unreadable).
+bool EntryPresent(const std::string& dir, const std::string& name);
+// Writes the entry atomically, creating the folder and replacing any entry of that name (one
+// switched off included). False when the name or the program cannot be an entry, or the
+// file cannot be written.
 bool WriteEntry(const std::string& dir, const std::string& name, const std::string& program);
-// True when the entry existed and was removed.
+// True when the entry existed (not switched off) and was removed.
 bool DeleteEntry(const std::string& dir, const std::string& name);
 
 }  // namespace vcl::registry

@@ -1,12 +1,13 @@
 #include "vcl/posix/SystemOutside.h"
 
 #include <sched.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <sys/time.h>
+#include <string_view>
 
 namespace vcl {
 
@@ -15,7 +16,9 @@ int SystemOutside::MessageDlg(const std::string& msg, TMsgDlgType, TMsgDlgButton
   return mrNone;
 }
 
-void SystemOutside::ShowMessage(const std::string& msg) { std::fprintf(stderr, "%s\n", msg.c_str()); }
+void SystemOutside::ShowMessage(const std::string& msg) {
+  std::fprintf(stderr, "%s\n", msg.c_str());
+}
 
 void SystemOutside::ShowErrorBox(const std::string& caption, const std::string& msg) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), msg.c_str());
@@ -29,9 +32,13 @@ void SystemOutside::RequestShutdown(const std::string& message) {
 
 void SystemOutside::OpenUrl(const std::string&) {}
 
-TScreenSize SystemOutside::ScreenSize() { return {}; }
+TScreenSize SystemOutside::ScreenSize() {
+  return {};
+}
 
-bool SystemOutside::SystemTrayAvailable() { return false; }
+bool SystemOutside::SystemTrayAvailable() {
+  return false;
+}
 
 bool SystemOutside::CaptureScreen(std::uintptr_t, int, int, int, int, std::uint8_t*,
                                   std::ptrdiff_t) {
@@ -43,8 +50,8 @@ TLocalTime SystemOutside::Now() {
   gettimeofday(&tv, nullptr);
   std::tm tm{};
   localtime_r(&tv.tv_sec, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,       tm.tm_hour,
-          tm.tm_min,         tm.tm_sec,     int(tv.tv_usec / 1000)};
+  return {tm.tm_year + 1900, tm.tm_mon + 1,         tm.tm_mday, tm.tm_hour, tm.tm_min,
+          tm.tm_sec,         int(tv.tv_usec / 1000)};
 }
 
 unsigned SystemOutside::ProcessorCount() {
@@ -58,11 +65,35 @@ unsigned SystemOutside::ProcessorCount() {
   return n > 0 ? unsigned(n) : 1u;
 }
 
-std::string SystemOutside::ExeName() {
+namespace {
+
+std::string ReadExeLink() {
   char buf[4096];
   ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   if (n <= 0) return {};
   return std::string(buf, size_t(n));
+}
+
+// The executable's path as the program started, read before anyone could replace the file.
+const std::string startExe = ReadExeLink();
+
+}  // namespace
+
+std::string SystemOutside::ExeName() {
+  std::string now = ReadExeLink();
+  // Once the running file was replaced (an upgrade), the kernel marks the link " (deleted)";
+  // the path the program was started from names the new file, which is what starts next time.
+  constexpr std::string_view kReplaced = " (deleted)";
+  if (!now.ends_with(kReplaced)) return now;
+  if (!startExe.empty()) return startExe;
+  return now.substr(0, now.size() - kReplaced.size());
+}
+
+std::string SystemOutside::StateHome() {
+  const char* xdg = std::getenv("XDG_STATE_HOME");
+  if (xdg && xdg[0] == '/') return xdg;
+  const char* home = std::getenv("HOME");
+  return home && home[0] == '/' ? std::string(home) + "/.local/state" : std::string();
 }
 
 std::string SystemOutside::ConfigHome() {

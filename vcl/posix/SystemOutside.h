@@ -1,6 +1,6 @@
 #pragma once
 // Non-graphical Outside: the platform's clock, processors and paths; no desktop.
-// [X] Now, ProcessorCount, ExeName, ConfigHome   (real)
+// [X] Now, ProcessorCount, ExeName, ConfigHome, StateHome   (real)
 // [ ] dialogs, sound, shutdown, URL               (written to stderr; dialogs answer mrNone)
 // [ ] screen                                      (size 0 x 0; capture fails)
 // [ ] notification area                           (none)
@@ -24,6 +24,7 @@ class SystemOutside : public Outside {
   unsigned ProcessorCount() override;
   std::string ExeName() override;
   std::string ConfigHome() override;
+  std::string StateHome() override;
 };
 
 }  // namespace vcl

@@ -1,5 +1,7 @@
 // The system calls of vcl/Windows.h on Linux: processor count from the seam, affinity with
-// sched_setaffinity, priorities as per-thread nice values (setpriority on a thread id).
+// sched_setaffinity, priorities as per-thread nice values (setpriority on a thread id; a
+// raise the kernel refuses for want of privilege is asked of the seam's priority service,
+// RealtimeKit on the desktop).
 #include "vcl/Windows.h"
 
 #include <dirent.h>
@@ -8,6 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -61,8 +66,23 @@ int NiceOf(int classNice, int level) {
   return std::clamp(classNice - 2 * level, -20, 19);
 }
 
+// Says once per process, on standard error, that a raise was refused everywhere: the button
+// shows the mode on, so the user learns that the priorities did not follow.
+void ReportRefusedRaise() {
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
+  std::fprintf(stderr,
+               "%s: the system refused a higher priority (no privilege) and no priority "
+               "service (RealtimeKit) granted it; the checks keep their priority.\n",
+               program_invocation_short_name);
+}
+
 bool Renice(pid_t tid, int nice) {
-  return setpriority(PRIO_PROCESS, id_t(tid), nice) == 0;
+  if (setpriority(PRIO_PROCESS, id_t(tid), nice) == 0) return true;
+  if (errno != EACCES && errno != EPERM) return false;
+  if (outside().RaiseThreadPriority(long(tid), nice)) return true;
+  ReportRefusedRaise();
+  return false;
 }
 
 std::vector<pid_t> ProcessThreads() {

@@ -4,6 +4,7 @@
 //   QtServices.cpp  MessageBeep, RequestShutdown, OpenUrl
 //   X11Capture.cpp  CaptureScreen
 //   QtTrayIcon.cpp  SystemTrayAvailable
+//   QtRealtimeKit.cpp  RaiseThreadPriority
 // Clock, processors and paths come from SystemOutside.
 #include "vcl/posix/SystemOutside.h"
 
@@ -21,6 +22,7 @@ class QtOutside : public SystemOutside {
   bool CaptureScreen(std::uintptr_t own, int x, int y, int w, int h, std::uint8_t* dest,
                      std::ptrdiff_t stride) override;
   bool SystemTrayAvailable() override;
+  bool RaiseThreadPriority(long tid, int nice) override;
 };
 
 }  // namespace vcl

@@ -5,6 +5,7 @@
 #include <QWindow>
 
 #include "vcl/ShowWindow.h"
+#include "vcl/gui/Native.h"
 
 namespace vcl {
 namespace {
@@ -18,7 +19,7 @@ QWindow* WindowOf(std::uintptr_t handle) {
 
 }  // namespace
 
-bool ShowWindow(std::uintptr_t handle, int nCmdShow) {
+bool native::ShowWindowCommand(std::uintptr_t handle, int nCmdShow) {
   QWindow* w = WindowOf(handle);
   if (!w) return false;
   switch (nCmdShow) {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QWidget>
+#include <QWindow>
 #include <cmath>
 
 #include "vcl/Forms.h"
@@ -183,6 +184,16 @@ class QtWindow final : public Window {
   void Raise(bool activate) override {
     m_widget->raise();
     if (activate) m_widget->activateWindow();
+  }
+  // The stay-on-top hint of the native window alone: on X11 the window manager's
+  // _NET_WM_STATE_ABOVE. The widget's flags follow without re-creating (and hiding) it.
+  void SetTopMost(bool topMost) override {
+    const Qt::WindowFlags flags = m_widget->windowFlags();
+    const Qt::WindowFlags wanted =
+        topMost ? flags | Qt::WindowStaysOnTopHint : flags & ~Qt::WindowStaysOnTopHint;
+    if (wanted == flags) return;
+    m_widget->overrideWindowFlags(wanted);
+    if (QWindow* w = m_widget->windowHandle()) w->setFlags(wanted);
   }
   void Present(const TBitmap& frame, const TRect& area, bool now) override {
     m_widget->frame = &frame;

@@ -6,7 +6,9 @@ TestOutside::TestOutside() : previous_(OutsideInstalled() ? &outside() : nullptr
   SetOutside(this);
 }
 
-TestOutside::~TestOutside() { SetOutside(previous_); }
+TestOutside::~TestOutside() {
+  SetOutside(previous_);
+}
 
 std::vector<std::string> TestOutside::Texts(const std::string& kind) const {
   std::vector<std::string> out;
@@ -15,7 +17,9 @@ std::vector<std::string> TestOutside::Texts(const std::string& kind) const {
   return out;
 }
 
-int TestOutside::Count(const std::string& kind) const { return int(Texts(kind).size()); }
+int TestOutside::Count(const std::string& kind) const {
+  return int(Texts(kind).size());
+}
 
 int TestOutside::MessageDlg(const std::string& msg, TMsgDlgType, TMsgDlgButtons) {
   events.push_back({"MessageDlg", msg});
@@ -35,15 +39,21 @@ void TestOutside::ShowErrorBox(const std::string& caption, const std::string& ms
   events.push_back({"ErrorBox", caption + "|" + msg});
 }
 
-void TestOutside::MessageBeep(unsigned type) { events.push_back({"Beep", std::to_string(type)}); }
+void TestOutside::MessageBeep(unsigned type) {
+  events.push_back({"Beep", std::to_string(type)});
+}
 
 void TestOutside::RequestShutdown(const std::string& message) {
   events.push_back({"Shutdown", message});
 }
 
-void TestOutside::OpenUrl(const std::string& url) { events.push_back({"OpenUrl", url}); }
+void TestOutside::OpenUrl(const std::string& url) {
+  events.push_back({"OpenUrl", url});
+}
 
-TScreenSize TestOutside::ScreenSize() { return screen; }
+TScreenSize TestOutside::ScreenSize() {
+  return screen;
+}
 
 bool TestOutside::CaptureScreen(std::uintptr_t, int x, int y, int w, int h, std::uint8_t* dest,
                                 std::ptrdiff_t stride) {
@@ -61,9 +71,23 @@ bool TestOutside::CaptureScreen(std::uintptr_t, int x, int y, int w, int h, std:
   return true;
 }
 
-TLocalTime TestOutside::Now() { return now; }
-unsigned TestOutside::ProcessorCount() { return processors; }
-std::string TestOutside::ExeName() { return exeName; }
-std::string TestOutside::ConfigHome() { return configHome; }
+TLocalTime TestOutside::Now() {
+  return now;
+}
+unsigned TestOutside::ProcessorCount() {
+  return processors;
+}
+std::string TestOutside::ExeName() {
+  return exeName;
+}
+std::string TestOutside::ConfigHome() {
+  return configHome;
+}
+
+bool TestOutside::RaiseThreadPriority(long tid, int nice) {
+  if (std::this_thread::get_id() == owner_)
+    events.push_back({"RaisePriority", std::to_string(tid) + " " + std::to_string(nice)});
+  return priorityServiceGrants;
+}
 
 }  // namespace vcl

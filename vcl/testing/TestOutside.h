@@ -3,10 +3,12 @@
 // answers dialogs from a script. Installs itself for its lifetime.
 // [X] dialogs (scripted answers, recorded texts)   [X] sound, shutdown, URL (recorded)
 // [X] screen (fixed size; capture fills a chosen colour or fails), notification area (settable)
-// [X] clock (settable), processors (settable), exe path and config home (settable)
+// [X] clock (settable), processors (settable), exe path, config and state home (settable)
+// [X] priority service (answer settable, requests recorded)
 #include <deque>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vcl/Outside.h"
@@ -16,14 +18,15 @@ namespace vcl {
 class TestOutside : public Outside {
  public:
   // One thing that reached outside, in order: kind is "MessageDlg", "ShowMessage",
-  // "ErrorBox", "Beep", "Shutdown", "OpenUrl" or "Capture"; text is its message, caption
-  // joined as "caption|message" for ErrorBox, the type in decimal for Beep.
+  // "ErrorBox", "Beep", "Shutdown", "OpenUrl", "Capture" or "RaisePriority"; text is its
+  // message, caption joined as "caption|message" for ErrorBox, the type in decimal for Beep,
+  // "tid nice" for RaisePriority.
   struct Event {
     std::string kind;
     std::string text;
   };
 
-  TestOutside();  // installs itself
+  TestOutside();            // installs itself
   ~TestOutside() override;  // puts back what was installed before
 
   // Answers for the next MessageDlg calls, in order; mrNone once the script runs out.
@@ -37,6 +40,9 @@ class TestOutside : public Outside {
   unsigned processors = 2;
   std::string exeName = "/tmp/dravenkel-test/Dravenkel";
   std::string configHome = "/tmp/dravenkel-test/config";
+  std::string stateHome = "/tmp/dravenkel-test/state";
+  // RaiseThreadPriority's answer (recorded only when made on the thread that created this).
+  bool priorityServiceGrants = false;
   // Called inside MessageDlg/ShowMessage before answering, as a nested loop would run.
   std::function<void()> whileDialogOpen;
 
@@ -58,9 +64,12 @@ class TestOutside : public Outside {
   unsigned ProcessorCount() override;
   std::string ExeName() override;
   std::string ConfigHome() override;
+  std::string StateHome() override { return stateHome; }
+  bool RaiseThreadPriority(long tid, int nice) override;
 
  private:
   Outside* previous_;
+  const std::thread::id owner_ = std::this_thread::get_id();
 };
 
 }  // namespace vcl

@@ -1,5 +1,6 @@
 // File and date helpers of the run-time library on Windows.
-// [X] ExtractFilePath (either slash), FileExists
+// [X] ExtractFilePath (either slash), FileExists, DirectoryWritable (a probe file: Windows
+//     access rights are not a mode), ForceDirectories
 // [X] FileOpen, FileCreate, FileCreateNew, FileRead, FileWrite, FileSeek, FileClose with the
 //     wide file API (UTF-8 paths, so any character works) and real sharing modes
 // [X] DateTimeToStr in the user's short date and long time formats (GetDateFormatW and
@@ -133,6 +134,40 @@ bool FileExists(const std::string& fileName) {
   if (fileName.empty()) return false;
   DWORD a = GetFileAttributesW(win32::Widen(fileName).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryWritable(const std::string& dir) {
+  if (dir.empty()) return false;
+  const std::wstring wide = win32::Widen(dir);
+  DWORD a = GetFileAttributesW(wide.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY)) return false;
+  // Whether a file may be created there is only known by trying: a probe that deletes
+  // itself when closed.
+  std::wstring probe = wide;
+  if (probe.back() != L'\\' && probe.back() != L'/') probe += L'\\';
+  probe += L"dravenkel-probe-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+bool ForceDirectories(const std::string& dir) {
+  if (dir.empty()) return false;
+  std::wstring path = win32::Widen(dir);
+  while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+  if (path.empty()) return false;
+  DWORD a = GetFileAttributesW(path.c_str());
+  if (a != INVALID_FILE_ATTRIBUTES) return (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash != std::wstring::npos && slash > 0 && path[slash - 1] != L':' &&
+      !ForceDirectories(win32::Narrow(path.substr(0, slash))))
+    return false;
+  // New folders inherit the parent's access rights (a user's own folder is private to them).
+  if (CreateDirectoryW(path.c_str(), nullptr)) return true;
+  a = GetFileAttributesW(path.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 std::string DateTimeToStr(const TLocalTime& t) {

@@ -1,6 +1,7 @@
 // Non-graphical Outside on Windows: the system's clock, processors and paths; no desktop.
 // [X] Now (GetLocalTime), ProcessorCount (the process's affinity mask), ExeName
-//     (GetModuleFileNameW, any length, as UTF-8), ConfigHome (%APPDATA%)
+//     (GetModuleFileNameW, any length, as UTF-8), ConfigHome (%APPDATA%), StateHome
+//     (%LOCALAPPDATA%: the log's place when the program's folder cannot be written)
 // [ ] dialogs, sound, shutdown, URL, screen, notification area: as on POSIX, written to
 //     stderr or refused (the desktop's Win32Outside does them)
 #include "vcl/posix/SystemOutside.h"
@@ -76,6 +77,11 @@ std::string SystemOutside::ExeName() {
 std::string SystemOutside::ConfigHome() {
   const wchar_t* appData = _wgetenv(L"APPDATA");
   return appData ? win32::Narrow(appData) : std::string();
+}
+
+std::string SystemOutside::StateHome() {
+  const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+  return local ? win32::Narrow(local) : std::string();
 }
 
 }  // namespace vcl

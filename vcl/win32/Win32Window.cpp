@@ -11,6 +11,7 @@
 // [X] cursor shapes on WM_SETCURSOR (hand, size-all, ...)
 // [X] tooltips from the control under the pointer (a tooltip control over the client area)
 // [X] activation, close requests, moves and resizes (MoveWindow) reported to the form
+// [X] the top-most state taken away and given back for the application's nesting level
 // [ ] colour keys other than black: the program's only see-through colour is black
 #include <algorithm>
 
@@ -118,6 +119,11 @@ class Win32Window final : public native::Window {
     SetWindowPos(m_hwnd, m_stayOnTop ? HWND_TOPMOST : HWND_TOP, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | (activate ? 0 : SWP_NOACTIVATE));
     if (activate) SetForegroundWindow(m_hwnd);
+  }
+  void SetTopMost(bool topMost) override {
+    if (!m_stayOnTop) return;  // only a stay-on-top window has the state to give up
+    SetWindowPos(m_hwnd, topMost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
   }
   void Present(const TBitmap& frame, const TRect& area, bool now) override {
     m_frame = &frame;

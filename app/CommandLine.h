@@ -1,0 +1,36 @@
+#pragma once
+// The program's command line. Without arguments it opens its window; the options run it
+// without one:
+//   Dravenkel --no-window [--duration TIME] [--json] [--shutdown-on-error]
+//   Dravenkel --help | --version
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Exit codes of a run without a window, and of a command line that cannot be used.
+enum TExitCode : int {
+  ExitClean = 0,        // no error was counted
+  ExitErrors = 1,       // an error was counted
+  ExitDataInvalid = 2,  // a reference data file was missing or not valid: nothing was checked
+  ExitUsage = 64,       // the command line could not be used
+};
+
+struct TCommandLine {
+  enum TAction { Window, NoWindow, Help, Version, UsageError } Action = Window;
+  // Run time in seconds; none: until a stop request.
+  std::optional<std::uint64_t> DurationSeconds;
+  bool Json = false;
+  bool ShutdownOnError = false;
+  std::string Error;  // why the command line cannot be used (UsageError)
+};
+
+// `arguments` without the program's name.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// "30s", "10m", "8h" (or bare seconds) in seconds; none for anything else, zero, or more
+// than ten years.
+std::optional<std::uint64_t> ParseDuration(const std::string& text);
+
+// The texts of --help and --version, each ending with a line feed.
+std::string UsageText();
+std::string VersionText();

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Dravenkel --no-window end to end, with no display at all: no DISPLAY, no WAYLAND_DISPLAY
+# and a Qt platform that does not exist (making any window library object would abort).
+# Runs inside mock-logind, so --shutdown-on-error reaches a mock on a private bus.
+set -euo pipefail
+: "${DRAVENKEL_EXE:?}" "${DRAVENKEL_DATA:?}" "${MOCK_LOGIND:?}"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+export QT_QPA_PLATFORM=no-such-platform QT_DEBUG_PLUGINS=1
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_STATE_HOME=$work/home/.state
+export LC_ALL=C
+mkdir -p "$HOME" "$work/bin"
+cp "$DRAVENKEL_EXE" "$work/bin/Dravenkel"
+exe=$work/bin/Dravenkel
+log=$work/bin/Dravenkel.log
+
+# A fresh working directory with the shipped data files, or as a case changes them.
+fresh() {
+  rm -rf "$work/run" "$log"
+  mkdir -p "$work/run"
+  cp "$DRAVENKEL_DATA/fF.dat" "$DRAVENKEL_DATA/fI.dat" "$work/run/"
+  cd "$work/run"
+}
+messages() { sed 's/: \t .*//' "$log"; }
+run() {  # run EXPECTED_STATUS ARGS...: runs the program, keeps its output in out/err
+  local expected=$1 status=0
+  shift
+  "$exe" "$@" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" = "$expected" ] || fail "$* exited $status, not $expected: $(cat "$work/err")"
+  if grep -qi 'platforms' "$work/err"; then fail "$*: a Qt platform plugin was looked for"; fi
+}
+
+# A clean 3-second run: exit 0, status lines, the log's first and last lines, and the JSON
+# with each processor's passes and the digests of the data files.
+fresh
+run 0 --no-window --duration 3s --json
+grep -q '^Dravenkel: 0:00:00 elapsed, [0-9]* processors, FP errors 0, integer errors 0$' \
+  "$work/out" || fail "no status line: $(cat "$work/out")"
+[ "$(messages | head -n1)" = "Dravenkel started!" ] || fail "log: $(messages)"
+[ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "log: $(messages)"
+[ "$(messages | wc -l)" = 2 ] || fail "unexpected log lines: $(messages)"
+tail -n1 "$work/out" | python3 -c '
+import hashlib, json, sys
+r = json.loads(sys.stdin.read())
+assert r["exit_code"] == 0 and r["errors"] == {"float": 0, "int": 0}, r
+assert 2.9 <= r["duration_seconds"] < 10, r
+assert len(r["checks"]) == r["processors"] >= 1, r
+for c in r["checks"]:
+    assert c["float"]["errors"] == c["int"]["errors"] == 0, r
+    assert c["float"]["passes"] >= 1 and c["int"]["passes"] >= 1, r
+for name in ("fF.dat", "fI.dat"):
+    assert r["data_files"][name] == "sha256:" + hashlib.sha256(open(name, "rb").read()).hexdigest(), r
+' || fail "JSON: $(tail -n1 "$work/out")"
+
+# A corrupted fF.dat: every floating-point worker counts errors; exit 1, the error lines in
+# the log before its last line, and with --shutdown-on-error a power-off request.
+fresh
+python3 -c 'import sys; b = bytearray(open("fF.dat", "rb").read()); b[24] ^= 1; open("fF.dat", "wb").write(b)'
+run 1 --no-window --duration 2s --shutdown-on-error
+messages | grep -qx 'Floating Point Error, Processor #0' || fail "no error line: $(messages)"
+[ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "log: $(messages)"
+if messages | grep -q '^Integer'; then fail "integer error lines: $(messages)"; fi
+"$MOCK_LOGIND" --wait-for PowerOff --timeout 10 || fail "no power-off request"
+
+# Without --shutdown-on-error no request is made (whatever the window's stored switch says).
+calls=$("$MOCK_LOGIND" --print-calls | grep -c '^PowerOff' || true)
+run 1 --no-window --duration 1s
+[ "$("$MOCK_LOGIND" --print-calls | grep -c '^PowerOff' || true)" = "$calls" ] ||
+  fail "a power-off request without --shutdown-on-error"
+
+# A missing fI.dat: nothing is checked, exit 2, the log says which file.
+fresh
+rm fI.dat
+run 2 --no-window --duration 5s
+messages | grep -qx 'Reference data not found: fI.dat' || fail "log: $(messages)"
+grep -q 'fI.dat' "$work/err" || fail "no message: $(cat "$work/err")"
+
+# SIGINT ends the run in order: exit 0, the log's last line written.
+fresh
+"$exe" --no-window >"$work/out" 2>"$work/err" &
+pid=$!
+for _ in $(seq 100); do grep -q elapsed "$work/out" && break; sleep 0.1; done
+grep -q elapsed "$work/out" || fail "the run did not start"
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || fail "SIGINT: exit $status"
+[ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "SIGINT: log $(messages)"
+
+# On a terminal the status line is rewritten in place.
+if command -v script >/dev/null; then
+  fresh
+  script -qec "$exe --no-window --duration 2s" /dev/null >"$work/tty" </dev/null
+  grep -q $'\r''Dravenkel: 0:00:01 elapsed' "$work/tty" || fail "terminal: $(cat -A "$work/tty")"
+fi
+
+# The command line itself.
+run 0 --help
+grep -q -- '--no-window' "$work/out" || fail "--help: $(cat "$work/out")"
+run 0 --version
+[ "$(cat "$work/out")" = "Dravenkel 1.0" ] || fail "--version: $(cat "$work/out")"
+run 64 --no-window --duration soon
+grep -q 'not a duration' "$work/err" || fail "usage error: $(cat "$work/err")"
+run 64 --json
+echo "ok"

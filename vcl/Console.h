@@ -1,0 +1,26 @@
+#pragma once
+// Runs without a window (servers, burn-in racks, CI): the seam without a desktop, the
+// session's stop request and the terminal. Nothing here opens a display or starts the
+// desktop's libraries. User-interface (main) thread only.
+#include <string>
+
+namespace vcl {
+
+// From here on SIGINT, SIGTERM and SIGHUP no longer end the process: they wait for
+// WaitForStopRequest. Call before any other thread starts (threads inherit it).
+void HoldStopSignals();
+// Waits up to `milliseconds`; true at once when a stop request has arrived (also one that
+// arrived before the call).
+bool WaitForStopRequest(int milliseconds);
+
+// Installs the seam of a run without a window, unless a test double is installed: the
+// system's clock, processors and paths; the shutdown request as the desktop sends it;
+// MessageBeep rings the terminal's bell where standard error is a terminal; dialogs and error
+// boxes are written to standard error. Call after HoldStopSignals.
+void InitializeConsole();
+// Gives a shutdown request still being sent a moment to go out. Call once at the end.
+void FinishConsole();
+
+bool StandardOutputIsTerminal();
+
+}  // namespace vcl

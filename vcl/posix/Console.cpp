@@ -1,0 +1,55 @@
+// The session's stop request and the terminal, for runs without a window.
+// [X] SIGINT, SIGTERM, SIGHUP held for the main thread and waited for with a timeout
+// [X] whether standard output is a terminal
+#include "vcl/Console.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+
+namespace vcl {
+namespace {
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+bool stopRequested = false;
+
+}  // namespace
+
+void HoldStopSignals() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool WaitForStopRequest(int milliseconds) {
+  if (stopRequested) return true;
+  const sigset_t set = StopSignals();
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
+    timespec timeout{};
+    if (left.count() > 0) {
+      timeout.tv_sec = std::time_t(left.count() / 1000000000);
+      timeout.tv_nsec = long(left.count() % 1000000000);
+    }
+    if (sigtimedwait(&set, nullptr, &timeout) > 0) return stopRequested = true;
+    if (errno != EINTR || left.count() <= 0) return false;
+  }
+}
+
+bool StandardOutputIsTerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+}  // namespace vcl
