@@ -13,7 +13,7 @@ namespace {
 
 // The processors the process may run on, as bit numbers of the system's mask.
 std::vector<unsigned> AllowedProcessors() {
-  DWORD_PTR process = 0, system = 0;
+  ::DWORD_PTR process = 0, system = 0;
   std::vector<unsigned> bits;
   if (GetProcessAffinityMask(::GetCurrentProcess(), &process, &system))
     for (unsigned b = 0; b < sizeof process * 8; ++b)
