@@ -10,19 +10,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=${DRAVENKEL_WINDOWS_BUILD_DIR:-$top/build-windows}
 jobs=$(nproc)
 
-packages=(cmake g++ make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest zip)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/install-packages.sh" cmake g++ make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest zip
 
 cmake -S "$top" -B "$out/host" -DDRAVENKEL_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   >/dev/null

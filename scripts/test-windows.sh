@@ -9,19 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=${DRAVENKEL_WINDOWS_BUILD_DIR:-$top/build-windows}
 
 # wine64 alone: wine32 would break the `wine` wrapper here and could not run anyway.
-packages=(wine64 xvfb xauth xdotool x11-utils imagemagick)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/install-packages.sh" wine64 xvfb xauth xdotool x11-utils imagemagick
 
 "$top/scripts/build-windows.sh"
 cd "$out/win64"

@@ -2,51 +2,16 @@
 // [X] Now (GetLocalTime), ProcessorCount (the process's affinity mask), ExeName
 //     (GetModuleFileNameW, any length, as UTF-8), ConfigHome (%APPDATA%), StateHome
 //     (%LOCALAPPDATA%: the log's place when the program's folder cannot be written)
-// [ ] dialogs, sound, shutdown, URL, screen, notification area: as on POSIX, written to
-//     stderr or refused (the desktop's Win32Outside does them)
+// [ ] dialogs, sound, shutdown, URL, screen, notification area: written to stderr or
+//     refused, as on every platform (vcl/common/SystemOutside.cpp; Win32Outside does them)
 #include "vcl/posix/SystemOutside.h"
 
 #include <bit>
-#include <cstdio>
 #include <vector>
 
 #include "vcl/win32/Win32.h"
 
 namespace vcl {
-
-int SystemOutside::MessageDlg(const std::string& msg, TMsgDlgType, TMsgDlgButtons) {
-  std::fprintf(stderr, "%s\n", msg.c_str());
-  return mrNone;
-}
-
-void SystemOutside::ShowMessage(const std::string& msg) {
-  std::fprintf(stderr, "%s\n", msg.c_str());
-}
-
-void SystemOutside::ShowErrorBox(const std::string& caption, const std::string& msg) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), msg.c_str());
-}
-
-void SystemOutside::MessageBeep(unsigned) {}
-
-void SystemOutside::RequestShutdown(const std::string& message) {
-  std::fprintf(stderr, "shutdown request not sent (no desktop backend): %s\n", message.c_str());
-}
-
-void SystemOutside::OpenUrl(const std::string&) {}
-
-TScreenSize SystemOutside::ScreenSize() {
-  return {};
-}
-
-bool SystemOutside::SystemTrayAvailable() {
-  return false;
-}
-
-bool SystemOutside::CaptureScreen(std::uintptr_t, int, int, int, int, std::uint8_t*,
-                                  std::ptrdiff_t) {
-  return false;
-}
 
 TLocalTime SystemOutside::Now() {
   SYSTEMTIME t{};
