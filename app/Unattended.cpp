@@ -1,6 +1,7 @@
 #include "app/Unattended.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -79,12 +80,14 @@ class TUnattendedRun : public TRunState {
       std::fprintf(stderr, "Dravenkel: reference data not found: %s\n", name.c_str());
       ok = false;
     };
-    hooks.Refused = [&ok](const std::string& name) {
-      TForm1::WriteLog("Reference data not valid: " + name);
-      std::fprintf(stderr, "Dravenkel: reference data not valid: %s\n", name.c_str());
+    hooks.Refused = [&ok](const std::string& name, const std::string& reason) {
+      TForm1::WriteLog("Reference data not valid: " + name + ": " + reason);
+      std::fprintf(stderr, "Dravenkel: reference data not valid: %s: %s\n", name.c_str(),
+                   reason.c_str());
       ok = false;
     };
-    hooks.AllocationFailed = [&ok] {
+    hooks.AllocationFailed = [&ok](const std::string& name) {
+      TForm1::WriteLog("Allocate Memory Error!: " + name);
       vcl::outside().ShowMessage("Allocate Memory Error!");
       ok = false;
     };
@@ -139,7 +142,9 @@ class TUnattendedRun : public TRunState {
     const auto seconds = std::uint64_t(
         std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - m_start).count());
     const bool terminal = vcl::StandardOutputIsTerminal();
-    if (!terminal && !last && seconds % 10 != 0) return;
+    // Off a terminal: the first status of every ten seconds (a late tick does not skip one).
+    if (!terminal && !last && seconds / 10 == m_lastDecade) return;
+    m_lastDecade = seconds / 10;
     std::printf("%sDravenkel: %s elapsed, %u processors, FP errors %d, integer errors %d%s",
                 terminal ? "\r" : "", Elapsed(seconds).c_str(), unsigned(ProcessorCount),
                 int(m_totals.Float), int(m_totals.Int), terminal ? "\x1b[K" : "\n");
@@ -215,6 +220,7 @@ class TUnattendedRun : public TRunState {
   double m_seconds = 0;
   TErrorTotals m_totals;
   std::int32_t m_lastTotal = 0;
+  std::uint64_t m_lastDecade = UINT64_MAX;
   bool m_anyError = false;
   std::string m_floatDigest, m_intDigest;
   std::vector<TWorkerReport> m_float, m_int;

@@ -60,17 +60,18 @@ void TForm1::FormCreate(TObject* Sender) {
 
 void TForm1::LoadReferenceData() {
   TLoadHooks hooks;
-  hooks.AllocationFailed = [] {
+  hooks.AllocationFailed = [this](const std::string& file) {
+    WriteLog("Allocate Memory Error!: " + file);
     ShowMessage("Allocate Memory Error!");
     Application->Terminate();
   };
   // Without a table the checks of that kind run empty, and the window's zeros would claim
   // a clean processor: say so in the log.
-  hooks.NotFound = [this](const std::string& fileName) {
-    WriteLog("Reference data not found: " + fileName);
+  hooks.NotFound = [this](const std::string& file) {
+    WriteLog("Reference data not found: " + file);
   };
-  hooks.Refused = [this](const std::string& fileName) {
-    WriteLog("Reference data not valid: " + fileName);
+  hooks.Refused = [this](const std::string& file, const std::string& reason) {
+    WriteLog("Reference data not valid: " + file + ": " + reason);
   };
   TRunState::LoadReferenceData(hooks);
 }

@@ -1,5 +1,6 @@
 #include "engine/Detection.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -34,12 +35,14 @@ struct Recording {
 };
 
 // Begins the pass at the fault's iteration from the healthy state there, flips the bit
-// there, and counts the iterations begun.
+// there, and counts the iterations begun. Notices when the state has become the healthy one
+// again: the rest of the pass is then the healthy pass, and the fault is missed.
 template <class Value>
 struct Striking {
   const TFault& fault;
-  const Value* resume;  // x and y before the fault's iteration
+  const Value* resume;  // x and y before the fault's iteration, then before each later one
   std::uint32_t begun = 0;
+  bool vanished = false;
 
   std::uint32_t FirstIteration() const { return fault.Iteration; }
   void Resume(Value& x, Value& y) {
@@ -47,7 +50,12 @@ struct Striking {
     y = resume[1];
   }
   void State(Value& x, Value& y) {
-    if (begun++ != 0) return;
+    if (begun++ != 0) {
+      const Value* healthy = resume + 2 * std::size_t(begun - 1);
+      vanished =
+          std::memcmp(&x, healthy, sizeof x) == 0 && std::memcmp(&y, healthy + 1, sizeof y) == 0;
+      return;
+    }
     if (fault.Target == TFaultTarget::X) Flip(x, fault.Bit);
     if (fault.Target == TFaultTarget::Y) Flip(y, fault.Bit);
   }
@@ -118,7 +126,8 @@ class Injector : public TInjector {
       case TPassEnd::Faulted:
         return {TFaultOutcome::Fault, latency};
       case TPassEnd::Stopped:
-        return {TFaultOutcome::Mismatch, latency};
+        if (m_worker.Errors != 0) return {TFaultOutcome::Mismatch, latency};
+        break;
       case TPassEnd::Completed:
         break;
     }
@@ -148,7 +157,9 @@ std::unique_ptr<TInjector> MakeInjector(const TIntHeader& header, std::vector<st
   return std::make_unique<Injector<IntKind>>(header, std::move(table));
 }
 
-TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std::uint64_t seed) {
+TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std::uint64_t seed,
+                                 unsigned lowBits) {
+  const unsigned bits = lowBits ? std::min(lowBits, injector.Bits()) : injector.Bits();
   TDetectionPower power;
   if (!injector.Healthy() || injector.LastCompared() == 0) return power;
   std::mt19937_64 random(seed);
@@ -157,7 +168,7 @@ TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std:
     TFault fault;
     fault.Iteration = std::uint32_t(Below(random, injector.LastCompared()));
     fault.Target = TFaultTarget(Below(random, 4));
-    fault.Bit = unsigned(Below(random, injector.Bits()));
+    fault.Bit = unsigned(Below(random, bits));
     const TFaultResult result = injector.Inject(fault);
     ++power.Faults;
     switch (result.Outcome) {

@@ -64,5 +64,7 @@ struct TDetectionPower {
 
 // Injects `faults` faults drawn from `seed`: each at an iteration uniform in
 // [0, LastCompared), a target uniform among x, y, p, q and a bit uniform among the value's
-// bits. The same seed gives the same faults and, on any healthy processor, the same figures.
-TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std::uint64_t seed);
+// bits (or among its `lowBits` lowest bits, where most missed faults lie, when not 0). The
+// same seed gives the same faults and, on any healthy processor, the same figures.
+TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std::uint64_t seed,
+                                 unsigned lowBits = 0);

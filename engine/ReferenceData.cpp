@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/ReferenceFile.h"
 #include "engine/RunState.h"
@@ -15,11 +16,16 @@
 
 namespace {
 
-// The first of dir + name that opens for reading with sharing denied, or -1.
-int OpenFirst(const std::string& name, const std::vector<std::string>& directories) {
+// The first of dir + name that opens for reading with sharing denied, or -1; `path` is set
+// to the one opened.
+int OpenFirst(const std::string& name, const std::vector<std::string>& directories,
+              std::string& path) {
   for (const std::string& dir : directories) {
     int handle = vcl::FileOpen(dir + name, vcl::fmOpenRead | vcl::fmShareExclusive);
-    if (handle >= 0) return handle;
+    if (handle >= 0) {
+      path = dir + name;
+      return handle;
+    }
   }
   return -1;
 }
@@ -50,41 +56,55 @@ struct TKind {
 template <class Header, class Value>
 void LoadKind(const TKind<Header, Value>& kind, const TLoadHooks& hooks,
               const std::vector<std::string>& directories) {
-  const int file = OpenFirst(kind.FileName, directories);
+  std::string path;
+  const int file = OpenFirst(kind.FileName, directories, path);
   if (file < 0) {
     if (hooks.NotFound) hooks.NotFound(kind.FileName);
     return;
   }
-  Header header{kind.Iterations, kind.Stride, kind.SeedA, kind.SeedB};
-  std::uint8_t bytes[Header::Size];
-  OverlayHeader(bytes, ReadUpTo(file, bytes, sizeof bytes), header);
-  if (header.Stride == 0) {
+  auto refuse = [&](const std::string& why) {
     vcl::FileClose(file);
     if (hooks.Refused)
-      hooks.Refused(kind.FileName);
+      hooks.Refused(path, why);
     else if (hooks.NotFound)
-      hooks.NotFound(kind.FileName);
-    return;
-  }
+      hooks.NotFound(path);
+  };
+  // Everything the file must hold is decided from its length, its header and its first
+  // pair, before anything is allocated: a damaged file is never trusted, whatever it asks.
+  const std::int64_t fileSize = vcl::FileSeek(file, 0, vcl::fsFromEnd);
+  if (fileSize < 0 || vcl::FileSeek(file, 0, vcl::fsFromBeginning) != 0)
+    return refuse("its length cannot be read");
+  std::uint8_t start[Header::Size + Header::PairSize];
+  const std::size_t startSize =
+      ReadUpTo(file, start, std::size_t(std::min<std::int64_t>(sizeof start, fileSize)));
+  Header header;
+  if (std::string why = FileFault(start, startSize, std::uint64_t(fileSize), header); !why.empty())
+    return refuse(why);
+
   kind.Iterations = header.Iterations;
   kind.Stride = header.Stride;
   kind.SeedA = header.SeedA;
   kind.SeedB = header.SeedB;
   std::free(kind.Table);
   kind.Table = nullptr;
-  // calloc: a file shorter than its table leaves the rest zero, and the pages it does not
-  // reach are never touched.
   const std::size_t size =
       TableBytes(TablePairs(header.Iterations, header.Stride), Header::PairSize);
-  void* table = size ? std::calloc(size, 1) : nullptr;
+  void* table = size ? std::malloc(size) : nullptr;
   if (!table) {
     kind.Iterations = 0;
     vcl::FileClose(file);
-    if (hooks.AllocationFailed) hooks.AllocationFailed();
+    if (hooks.AllocationFailed) hooks.AllocationFailed(path);
     return;
   }
+  std::memcpy(table, start + Header::Size, Header::PairSize);
+  const std::size_t rest = size - Header::PairSize;
+  if (ReadUpTo(file, static_cast<std::uint8_t*>(table) + Header::PairSize, rest) != rest) {
+    // Shorter now than when its length was taken (or unreadable): not trusted either.
+    std::free(table);
+    kind.Iterations = 0;
+    return refuse("it ends before its table (" + std::to_string(fileSize) + " bytes when opened)");
+  }
   kind.Table = static_cast<Value*>(table);
-  ReadUpTo(file, table, size);
   vcl::FileClose(file);
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "engine/FloatUnit.h"
 #include "engine/Recurrence.h"
@@ -76,6 +78,70 @@ std::string AtIteration(std::uint32_t i, const std::string& why) {
   return "iteration " + std::to_string(i) + " faults: " + why;
 }
 
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+std::string Number(std::int32_t v) {
+  return std::to_string(v);
+}
+
+std::string SeedFault(const TFloatHeader& h) {
+  for (const auto& [name, seed] : {std::pair{"A", h.SeedA}, std::pair{"B", h.SeedB}}) {
+    if (!std::isfinite(seed)) return std::string("seed ") + name + " is not finite";
+    if (seed == 0) return std::string("seed ") + name + " is 0";
+  }
+  return {};
+}
+std::string SeedFault(const TIntHeader& h) {
+  return h.SeedA == 0 ? "seed A is 0" : "";
+}
+
+// The p and q of a pass's first iteration, or why that iteration faults.
+std::string FirstPair(const TFloatHeader& h, double& p, double& q) {
+  TCheckArithmetic borrow;
+  double x = FloatStart, y = FloatStart;
+  FloatStep(x, y, h.SeedA, h.SeedB, p, q);
+  if (std::uint16_t flags = FloatFaults(x, y)) return FloatFaultText(flags);
+  return {};
+}
+std::string FirstPair(const TIntHeader& h, std::int32_t& p, std::int32_t& q) {
+  std::int32_t x = IntStart, y = IntStart;
+  if (!IntStep(x, y, h.SeedA, h.SeedB, p, q))
+    return IntFaultText(IntStart, IntStart, h.SeedA, h.SeedB);
+  return {};
+}
+
+template <class Header>
+std::string Fault(const std::uint8_t* start, std::size_t startSize, std::uint64_t fileSize,
+                  Header& h) {
+  using Value = decltype(Header::SeedA);
+  if (fileSize < Header::Size)
+    return "the file holds " + std::to_string(fileSize) + " bytes, less than its " +
+           std::to_string(Header::Size) + "-byte header";
+  if (startSize < Header::Size) return "its header cannot be read";
+  OverlayHeader(start, Header::Size, h);
+  if (h.Stride == 0) return "stride 0";
+  if (h.Iterations == 0) return "0 iterations (nothing would be checked)";
+  const std::uint64_t pairs = TablePairs(h.Iterations, h.Stride);
+  const std::uint64_t needed = Header::Size + pairs * Header::PairSize;
+  if (fileSize < needed)
+    return "its header announces " + std::to_string(pairs) + " pairs (" + std::to_string(needed) +
+           " bytes), the file holds " + std::to_string(fileSize) + " bytes";
+  if (startSize < Header::Size + Header::PairSize) return "its first pair cannot be read";
+  if (std::string why = SeedFault(h); !why.empty()) return why;
+  Value p, q, fileP, fileQ;
+  if (std::string why = FirstPair(h, p, q); !why.empty())
+    return "the first iteration faults: " + why;
+  std::memcpy(&fileP, start + Header::Size, sizeof(Value));
+  std::memcpy(&fileQ, start + Header::Size + sizeof(Value), sizeof(Value));
+  if (fileP != p || fileQ != q)
+    return "the first pair is (" + Number(fileP) + ", " + Number(fileQ) + "), its seeds give (" +
+           Number(p) + ", " + Number(q) + ")";
+  return {};
+}
+
 }  // namespace
 
 void OverlayHeader(const std::uint8_t* bytes, std::size_t size, TFloatHeader& header) {
@@ -89,6 +155,15 @@ std::vector<std::uint8_t> EncodeHeader(const TFloatHeader& header) {
 }
 std::vector<std::uint8_t> EncodeHeader(const TIntHeader& header) {
   return Encode(header);
+}
+
+std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uint64_t fileSize,
+                      TFloatHeader& header) {
+  return Fault(start, startSize, fileSize, header);
+}
+std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uint64_t fileSize,
+                      TIntHeader& header) {
+  return Fault(start, startSize, fileSize, header);
 }
 
 std::size_t TableBytes(std::uint64_t pairs, std::size_t pairSize) {

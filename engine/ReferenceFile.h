@@ -62,6 +62,20 @@ std::vector<Value> TableValues(const std::vector<std::uint8_t>& file, std::size_
   return values;
 }
 
+// Why a reference file cannot be trusted, or "" when it can. `start` holds the file's first
+// `startSize` bytes (its header and first pair, where the file has them) and `fileSize` is
+// the file's whole length, so nothing need be allocated to decide; a whole header is decoded
+// into `header`. A file is trusted when its header is whole, its stride is at least 1, it
+// runs at least one iteration, it holds the header and all N + 1 pairs the header announces,
+// its seeds are ones a pass can start from (floating point: both non-zero and finite;
+// integer: A non-zero), the first iteration runs without a fault, and the first pair is that
+// iteration's p and q. The floating-point one borrows the calling thread's x87 unit and puts
+// it back.
+std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uint64_t fileSize,
+                      TFloatHeader& header);
+std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uint64_t fileSize,
+                      TIntHeader& header);
+
 // A generated file, or why the header was refused.
 struct TGeneratedFile {
   std::vector<std::uint8_t> Bytes;  // empty when refused

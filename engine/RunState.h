@@ -17,16 +17,20 @@ class iCheck;
 // Capacity of each per-processor array.
 constexpr unsigned MaxProcessors = 128;
 
-// What LoadReferenceData reports; any hook may be left empty.
+// What LoadReferenceData reports; any hook may be left empty. `file` is the file's name as
+// it was found: the bare name in the current directory, else with its directory.
 struct TLoadHooks {
-  // A table could not be allocated (the application tells the user and ends). The header's
-  // iterations stay 0, so no worker of that kind compares against the absent table.
-  std::function<void()> AllocationFailed;
-  // No file of this name could be opened in any of the places searched.
-  std::function<void(const std::string& fileName)> NotFound;
-  // A file was found but refused (its stride is 0) and treated as missing. When empty,
-  // NotFound is called instead, so a refused file is never passed over in silence.
-  std::function<void(const std::string& fileName)> Refused;
+  // A valid file's table could not be allocated (the application tells the user and ends).
+  // The header's iterations stay 0, so no worker of that kind compares against the absent
+  // table.
+  std::function<void(const std::string& file)> AllocationFailed;
+  // No file of this name could be opened in any of the places searched (`file` is the bare
+  // name).
+  std::function<void(const std::string& file)> NotFound;
+  // A file was found but cannot be trusted (`reason` says why) and is treated as missing:
+  // nothing of it is kept and nothing is allocated. When empty, NotFound is called instead,
+  // so a refused file is never passed over in silence.
+  std::function<void(const std::string& file, const std::string& reason)> Refused;
 };
 
 struct TRunState {
@@ -48,10 +52,11 @@ struct TRunState {
 
   // Reads fF.dat, then fI.dat, into the headers and tables. Each is looked for by its bare
   // name in the current directory, then beside the executable, then in the installed data
-  // directory (ReferenceDirectories). A missing file leaves its kind as it was; a stride of
-  // 0 is refused like a missing file; a table that cannot be allocated leaves its kind
-  // without a table and with 0 iterations; a file shorter than its table leaves the rest of
-  // the table zero. Call before StartWorkers.
+  // directory (ReferenceDirectories). A missing file leaves its kind as it was; a file that
+  // cannot be trusted (FileFault: short, stride 0, bad seeds, a first pair its seeds do not
+  // give, ...) is refused like a missing file, before anything is allocated; a table that
+  // cannot be allocated leaves its kind without a table and with 0 iterations. Bytes after
+  // the table are ignored. Call before StartWorkers.
   void LoadReferenceData(const TLoadHooks& hooks);
   // The same, searching `directories` in order ("" is the current directory; others end
   // with '/').

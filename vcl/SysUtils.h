@@ -49,6 +49,8 @@ int FileRead(int handle, void* buffer, int count);
 int FileWrite(int handle, const void* buffer, int count);
 // New position, or -1.
 std::int64_t FileSeek(int handle, std::int64_t offset, int origin);
+// Cuts the file (open for writing) back, or extends it, to `size` bytes. False on failure.
+bool FileTruncate(int handle, std::int64_t size);
 void FileClose(int handle);
 bool FileExists(const std::string& fileName);
 // True when `dir` is a folder in which this process may create files.
@@ -56,6 +58,10 @@ bool DirectoryWritable(const std::string& dir);
 // Creates `dir` and the missing folders above it (new folders private to the user). True
 // when it exists as a folder afterwards.
 bool ForceDirectories(const std::string& dir);
+
+// The error code of the last file or system call that failed on this thread, and its text.
+int GetLastOSError();
+std::string SysErrorMessage(int code);
 
 // The user's short date form, a blank and the long time form; the blank and the time are
 // left out when hours, minutes and seconds are all zero. Uses the process's LC_TIME locale.

@@ -47,12 +47,13 @@ inline std::vector<std::uint8_t> Generated(const TIntHeader& h) {
   return GenerateFile(h).Bytes;
 }
 
-// Changes the first expected p of a generated file, so every worker of its kind counts an
-// error at the first iteration of every pass.
+// Changes the second expected p of a generated file (the first pair is what the loader checks
+// against the seeds), so the file is still taken and every worker of its kind counts an
+// error at iteration Stride of every pass.
 template <class Header>
 std::vector<std::uint8_t> Corrupted(const Header& h) {
   std::vector<std::uint8_t> bytes = Generated(h);
-  bytes.at(Header::Size) ^= 1;
+  bytes.at(Header::Size + Header::PairSize) ^= 1;
   return bytes;
 }
 

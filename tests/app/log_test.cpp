@@ -1,5 +1,9 @@
 // The event log: the exact bytes of a line, and a file that is appended to, created only
-// when missing, and never emptied.
+// when missing, never emptied, and never left with a cut-off line.
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include "FormFixture.h"
 #include "app/LogLine.h"
 #include "vcl/SysUtils.h"
@@ -64,7 +68,7 @@ TEST_F(FormTest, ALogHeldByAnotherOpenerLosesTheLineButNotItsContent) {
 
 // An executable folder that cannot be written (an installed program, here one that does not
 // exist) sends the log to the user's state folder, made when missing; where that cannot be
-// written either, the lines are lost silently.
+// written either, the lines are lost, and standard error says so once.
 TEST_F(FormTest, AnExecutableFolderThatCannotBeWrittenLogsToTheStateFolder) {
   outside.exeName = dir / "missing/Dravenkel";
   TForm1& f = Create();
@@ -80,9 +84,15 @@ TEST_F(FormTest, AnExecutableFolderThatCannotBeWrittenLogsToTheStateFolder) {
 
   testsupport::WriteFile(dir / "file", "");
   outside.stateHome = dir / "file/state";
+  ::testing::internal::CaptureStderr();
   f.WriteLog("nowhere");
+  f.WriteLog("nowhere again");
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "file/state"));
+  EXPECT_EQ(said, "Dravenkel: cannot write the log " +
+                      std::string(dir / "file/state/dravenkel/Dravenkel.log") +
+                      ": Not a directory\n");
 }
 
 // Beside a writable executable folder the log stays there, even when the state folder holds
@@ -95,6 +105,32 @@ TEST_F(FormTest, AWritableExecutableFolderKeepsTheLogBesideTheProgram) {
   EXPECT_EQ(LogMessages().back(), "beside");
   EXPECT_EQ(testsupport::ReadFile(dir / "home/.local/state/dravenkel/Dravenkel.log"),
             "installed\r\n");
+}
+
+// A full disk (here a file-size limit a little above the log's size): the line that does not
+// fit is cut back off, later lines that fit again are whole, and the loss is said once.
+TEST_F(FormTest, OnAFullDiskALineIsWholeOrNotThereAtAll) {
+  TForm1& f = Create();
+  f.WriteLog("before");
+  const std::string before = Log();
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = before.size() + 10;
+  ::testing::internal::CaptureStderr();
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  f.WriteLog("a line too long for what is left");
+  f.WriteLog("Floating Point Error, Processor #0");
+  setrlimit(RLIMIT_FSIZE, &saved);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(Log(), before);
+  EXPECT_EQ(said, "Dravenkel: cannot write the log " + LogPath() + ": File too large\n");
+  f.WriteLog("after");
+  EXPECT_EQ(LogMessages().back(), "after");
+  EXPECT_TRUE(Log().starts_with(before));
+  EXPECT_TRUE(Log().ends_with(" \r\n"));
 }
 
 }  // namespace

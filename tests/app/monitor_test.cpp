@@ -150,8 +150,8 @@ TEST_F(MonitorTest, ATickThatFailsPartWaySwitchesTheTimerOnAgain) {
   EXPECT_EQ(outside.Count("Shutdown"), 2);
 }
 
-// The honest way end to end: a corrupted reference table makes every worker count at the
-// first iteration of every pass.
+// The honest way end to end: one wrong expected value in an otherwise valid reference table
+// makes every worker count at that iteration of every pass.
 TEST_F(MonitorTest, RealWorkersOnCorruptedDataGiveOneLinePerWorkerPerTickInOrder) {
   outside.processors = 2;
   WriteData("fF.dat", apptest::Corrupted(apptest::SmallFloat));

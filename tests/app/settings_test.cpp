@@ -124,16 +124,21 @@ TEST_F(SettingsTest, ClicksStoreEachNewStateAtOnce) {
   EXPECT_EQ(f.lb10->Left(), 32);
 }
 
-TEST_F(SettingsTest, ADamagedStoreReadsAsOffAndIsReplacedByTheNextClick) {
+// One damaged line costs nothing else: AutoShutdown stored before it still starts on, and the
+// damaged file is kept beside the sound one the next write makes.
+TEST_F(SettingsTest, ADamagedStoreKeepsWhatItCanStillReadAndIsReplacedByTheNextWrite) {
   std::filesystem::create_directories(outside.configHome + "/DravenKel");
-  testsupport::WriteFile(outside.configHome + "/DravenKel/registry",
-                         "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\n"
-                         "dword \"AutoShutdown\" 1\ndword \"Broken\" \"x\n");
+  const std::string damaged =
+      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\n"
+      "dword \"AutoShutdown\" 1\ndword \"Broken\" \"x\n";
+  testsupport::WriteFile(outside.configHome + "/DravenKel/registry", damaged);
   TForm1& f = Create();
-  EXPECT_EQ(f.lb10->Tag(), 0);
+  EXPECT_EQ(f.lb10->Tag(), 1);
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
-  f.lb9Click(f.lb9);
   EXPECT_EQ(Stored(SettingsKey, "AutoShutdown"), "dword 1");
+  EXPECT_EQ(testsupport::ReadFile(outside.configHome + "/DravenKel/registry.damaged"), damaged);
+  f.lb9Click(f.lb9);
+  EXPECT_EQ(Stored(SettingsKey, "AutoShutdown"), "dword 0");
 }
 
 // A store that cannot be written: the switches still change on screen and in the monitor.

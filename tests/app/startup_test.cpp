@@ -4,6 +4,7 @@
 
 #include "FormFixture.h"
 #include "ui/Pictures.h"
+#include "vcl/Registry.h"
 #include "vcl/Windows.h"
 
 namespace {
@@ -75,7 +76,44 @@ TEST_F(FormTest, AFileWithStrideZeroIsReportedAsNotValid) {
   Create();
   EXPECT_EQ(LogMessages(),
             (std::vector<std::string>{"Dravenkel started!", "Reference data not found: fF.dat",
-                                      "Reference data not valid: fI.dat"}));
+                                      "Reference data not valid: fI.dat: stride 0"}));
+}
+
+// Damaged data files never make a healthy processor look faulty, nor a faulty one healthy:
+// each is refused with its reason, no worker of its kind compares anything, and with
+// AutoShutdown armed no shutdown is asked for.
+TEST_F(FormTest, DamagedDataFilesAreRefusedAndNeverCountAnError) {
+  const TFloatHeader big{100000, 100, -1.7, 2.3};
+  std::vector<std::uint8_t> truncated = apptest::Generated(big);
+  truncated.resize(1000);
+  std::vector<std::uint8_t> header = apptest::Generated(apptest::SmallInt);
+  header.resize(12);
+  WriteData("fF.dat", truncated);
+  WriteData("fI.dat", header);
+  {
+    vcl::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Zemblux\\DravenKel", true));
+    reg.WriteInteger("AutoShutdown", 1);
+  }
+  TForm1& f = Create();
+  ASSERT_EQ(f.lb10->Tag(), 1);
+  EXPECT_EQ(LogMessages(),
+            (std::vector<std::string>{
+                "Dravenkel started!",
+                "Reference data not valid: fF.dat: its header announces 1001 pairs (16040 bytes), "
+                "the file holds 1000 bytes",
+                "Reference data not valid: fI.dat: the file holds 12 bytes, less than its 16-byte "
+                "header"}));
+  FormDriver drive(f);
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    drive.Tick(*f.Timer1);
+  }
+  EXPECT_EQ(LogMessages().size(), 3u);
+  EXPECT_EQ(outside.Count("Shutdown"), 0);
+  EXPECT_EQ(f.Label8->Caption(), "0");
+  EXPECT_EQ(f.FloatReference, nullptr);
+  EXPECT_EQ(f.IntReference, nullptr);
 }
 
 // An exception ends the start-up at the step that raised it; it is reported with the error
@@ -98,11 +136,20 @@ TEST_F(FormTest, AnExceptionInStartUpEndsItThereAndIsReported) {
 }
 
 TEST_F(FormTest, ATableTooLargeToHoldIsReportedAndEndsTheApplicationAfterStartingUp) {
-  WriteData("fF.dat", EncodeHeader(TFloatHeader{0xFFFFFFFF, 1, 1.0, 1.0}));
+  // A file that holds every pair its header announces (sparse), with the right first pair,
+  // but more than a worker's cursor can index.
+  std::vector<std::uint8_t> huge = EncodeHeader(TFloatHeader{0xFFFFFFFF, 1, 1.0, 1.0});
+  const double first[2] = {-1.0, 0.2};
+  huge.resize(huge.size() + sizeof first);
+  std::memcpy(huge.data() + TFloatHeader::Size, first, sizeof first);
+  WriteData("fF.dat", huge);
+  std::filesystem::resize_file(dir / "work/fF.dat", 24 + (std::uint64_t(1) << 32) * 16);
   WriteData("fI.dat", apptest::Generated(apptest::SmallInt));
   TForm1& f = Create();
   EXPECT_EQ(outside.Texts("ShowMessage"), std::vector<std::string>{"Allocate Memory Error!"});
   EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(LogMessages(),
+            (std::vector<std::string>{"Dravenkel started!", "Allocate Memory Error!: fF.dat"}));
   // The integer half still loads, and the workers still start; the floating-point ones
   // have no table to compare with.
   EXPECT_EQ(f.IntIterations, apptest::SmallInt.Iterations);

@@ -59,10 +59,11 @@ for name in ("fF.dat", "fI.dat"):
     assert r["data_files"][name] == "sha256:" + hashlib.sha256(open(name, "rb").read()).hexdigest(), r
 ' || fail "JSON: $(tail -n1 "$work/out")"
 
-# A corrupted fF.dat: every floating-point worker counts errors; exit 1, the error lines in
+# A corrupted fF.dat (its second expected p: the first pair must be what the seeds give, or
+# the file is refused): every floating-point worker counts errors; exit 1, the error lines in
 # the log before its last line, and with --shutdown-on-error a power-off request.
 fresh
-python3 -c 'import sys; b = bytearray(open("fF.dat", "rb").read()); b[24] ^= 1; open("fF.dat", "wb").write(b)'
+python3 -c 'import sys; b = bytearray(open("fF.dat", "rb").read()); b[40] ^= 1; open("fF.dat", "wb").write(b)'
 run 1 --no-window --duration 2s --shutdown-on-error
 messages | grep -qx 'Floating Point Error, Processor #0' || fail "no error line: $(messages)"
 [ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "log: $(messages)"

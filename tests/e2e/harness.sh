@@ -19,22 +19,48 @@
 #     private temporary folder, and the program runs from its own copy in that folder, so
 #     its log (written beside the executable) belongs to this test alone;
 #   - the program's beeps never reach a loudspeaker;
-#   - at exit, normal or not, the program and the virtual display are ended (by their own
-#     process ids) and the folder is removed; the log and screenshots stay in $E2E_ARTIFACTS.
+#   - the virtual display picks its own free number and accepts connections before anything
+#     runs on it (tests/support/xvfb.sh); a helper that dies is noticed at the next wait,
+#     which fails with the helper's own error output;
+#   - at exit, normal or not, the program, the helpers and the virtual display are ended (by
+#     their own process ids) and the folder is removed; the log and screenshots stay in
+#     $E2E_ARTIFACTS, and after a failure also the error output of the program, the X server
+#     and every helper (*.err).
 #
 # Environment: DRAVENKEL_EXE (the built program), DRAVENKEL_DATA (folder with the generated
 # fF.dat and fI.dat), E2E_ARTIFACTS (where logs and screenshots of this test go).
 
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 E2E_PID=""
-E2E_XVFB_PID=""
-E2E_BACKGROUND=()
+E2E_BACKGROUND=()     # process ids of the helpers
+E2E_BACKGROUND_NAME=()  # their names, in the same order; each one's error output: NAME.err
 E2E_DIR=""
 
 e2e_fail() {
   echo "e2e: FAIL: $*" >&2
   exit 1
+}
+
+# Fails, with the helper's own error output, when a helper has died.
+e2e_check_background() {
+  local i
+  for i in "${!E2E_BACKGROUND[@]}"; do
+    kill -0 "${E2E_BACKGROUND[$i]}" 2>/dev/null && continue
+    local name=${E2E_BACKGROUND_NAME[$i]}
+    echo "e2e: the helper $name ended; its error output:" >&2
+    sed 's/^/  /' "$E2E_DIR/$name.err" >&2 || true
+    e2e_fail "the helper $name ended"
+  done
+}
+
+# Fails, with the program's error output, unless the program is running.
+e2e_check_program() {
+  [ -n "$E2E_PID" ] && kill -0 "$E2E_PID" 2>/dev/null && return 0
+  echo "e2e: the program ended; its error output:" >&2
+  sed 's/^/  /' "$E2E_DIR/program.err" >&2 || true
+  e2e_fail "the program ended"
 }
 
 e2e_log() { echo "e2e: $*" >&2; }
@@ -51,13 +77,13 @@ e2e_teardown() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  if [ -n "$E2E_XVFB_PID" ] && kill -0 "$E2E_XVFB_PID" 2>/dev/null; then
-    kill "$E2E_XVFB_PID" 2>/dev/null || true
-    wait "$E2E_XVFB_PID" 2>/dev/null || true
-  fi
+  xvfb_stop
   if [ -n "$E2E_DIR" ]; then
     [ -f "$E2E_DIR/bin/Dravenkel.log" ] && cp "$E2E_DIR/bin/Dravenkel.log" "$E2E_ARTIFACTS/" || true
-    [ -f "$E2E_DIR/program.err" ] && cp "$E2E_DIR/program.err" "$E2E_ARTIFACTS/" || true
+    if [ "$status" -ne 0 ]; then
+      cp "$E2E_DIR"/*.err "$E2E_ARTIFACTS/" 2>/dev/null || true
+      echo "e2e: error output kept in $E2E_ARTIFACTS" >&2
+    fi
     rm -rf "$E2E_DIR"
   fi
   exit "$status"
@@ -77,7 +103,7 @@ e2e_setup() {
   : "${DRAVENKEL_EXE:?the built program}" "${DRAVENKEL_DATA:?the generated data files}"
   : "${E2E_ARTIFACTS:?where artefacts go}"
   mkdir -p "$E2E_ARTIFACTS"
-  rm -f "$E2E_ARTIFACTS"/*.png "$E2E_ARTIFACTS"/Dravenkel.log "$E2E_ARTIFACTS"/program.err
+  rm -f "$E2E_ARTIFACTS"/*.png "$E2E_ARTIFACTS"/Dravenkel.log "$E2E_ARTIFACTS"/*.err
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/dravenkel-e2e-XXXXXX")
   trap e2e_teardown EXIT
   trap 'exit 143' TERM INT
@@ -94,32 +120,51 @@ e2e_setup() {
   e2e_start_display
 }
 
-# A private virtual display, 1024 x 768 x 24, on a free display number.
+# A private virtual display, 1024 x 768 x 24, on a free display number, accepting
+# connections.
 e2e_start_display() {
-  local fifo="$E2E_DIR/display"
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" 2>"$E2E_DIR/xvfb.err" &
-  E2E_XVFB_PID=$!
-  local number
-  read -r -t 20 number <"$fifo" || e2e_fail "the virtual display did not start"
-  export DISPLAY=":$number"
-  unset WAYLAND_DISPLAY
+  xvfb_start "$E2E_DIR" || e2e_fail "the virtual display did not start"
+  E2E_XVFB_PID=$XVFB_PID  # the server's process id, for tests that take the display away
 }
 
-# Starts a helper on the virtual display (a compositor, a tray host); teardown ends it.
+# Starts a helper on the virtual display (a compositor, a tray host, a desktop), named after
+# its program or by --name NAME, its output in NAME.err; teardown ends it. Sets
+# E2E_BACKGROUND_PID.
 e2e_background() {
-  "$@" >>"$E2E_DIR/background.err" 2>&1 &
-  E2E_BACKGROUND+=($!)
+  local name
+  if [ "$1" = --name ]; then
+    name=$2
+    shift 2
+  else
+    name=$(basename "$1")
+  fi
+  [ ! -e "$E2E_DIR/$name.err" ] || name="$name-${#E2E_BACKGROUND_NAME[@]}"
+  "$@" >"$E2E_DIR/$name.err" 2>&1 &
+  E2E_BACKGROUND_PID=$!
+  E2E_BACKGROUND+=("$E2E_BACKGROUND_PID")
+  E2E_BACKGROUND_NAME+=("$name")
+}
+
+# Ends the helper with that process id (teardown no longer waits for it).
+e2e_end_background() {
+  local i
+  for i in "${!E2E_BACKGROUND[@]}"; do
+    [ "${E2E_BACKGROUND[$i]}" = "$1" ] || continue
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    unset 'E2E_BACKGROUND[i]' 'E2E_BACKGROUND_NAME[i]'
+  done
 }
 
 # Copies the generated data files into the working directory. With "corrupt-float" or
-# "corrupt-int" the first expected value of that file is changed, so that every worker of
-# that kind counts an error at the first iteration of every pass.
+# "corrupt-int" the second expected p of that file is changed (the first pair must be what
+# the seeds give, or the file is refused), so that every worker of that kind counts an error
+# at iteration Stride of every pass.
 e2e_data_files() {
   cp "$DRAVENKEL_DATA/fF.dat" "$DRAVENKEL_DATA/fI.dat" "$E2E_DIR/work/"
   case "${1:-}" in
-    corrupt-float) e2e_flip_byte "$E2E_DIR/work/fF.dat" 24 ;;  # low byte of the first p
-    corrupt-int) e2e_flip_byte "$E2E_DIR/work/fI.dat" 16 ;;
+    corrupt-float) e2e_flip_byte "$E2E_DIR/work/fF.dat" 40 ;;  # low byte of the second p
+    corrupt-int) e2e_flip_byte "$E2E_DIR/work/fI.dat" 24 ;;
     "") ;;
     *) e2e_fail "unknown data variant $1" ;;
   esac
@@ -146,7 +191,7 @@ e2e_start() {
   (cd "$E2E_DIR/work" && exec "$E2E_DIR/bin/Dravenkel" 2>"$E2E_DIR/program.err") &
   E2E_PID=$!
   e2e_wait_log 'Dravenkel started!' 20
-  E2E_WINDOW=$(e2e_wait_window 20) || e2e_fail "the window did not appear"
+  E2E_WINDOW=$(e2e_wait_window 20) || { e2e_check_program; e2e_fail "the window did not appear"; }
 }
 
 # The program's top-level window id, once it is mapped.
@@ -169,6 +214,12 @@ e2e_wait_log() {
   local message=$1 deadline=$((SECONDS + ${2:-20}))
   while [ $SECONDS -lt $deadline ]; do
     [ -f "$E2E_LOG" ] && grep -qF -- "$message: " "$E2E_LOG" && return 0
+    # The program may have written the line just before it ended.
+    if [ -n "$E2E_PID" ] && ! kill -0 "$E2E_PID" 2>/dev/null; then
+      [ -f "$E2E_LOG" ] && grep -qF -- "$message: " "$E2E_LOG" && return 0
+      e2e_check_program
+    fi
+    e2e_check_background
     sleep 0.1
   done
   e2e_fail "no log line \"$message\" within ${2:-20} s"
@@ -180,16 +231,28 @@ e2e_log_messages() {
   sed -e 's/: \t .*$//' "$E2E_LOG"
 }
 
-# The window's position on the screen: "X Y".
+# The position on the screen of the program's window (or of the window given): "X Y".
 e2e_window_origin() {
-  xdotool getwindowgeometry --shell "$E2E_WINDOW" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 }
-    END { print x, y }'
+  xdotool getwindowgeometry --shell "${1:-$E2E_WINDOW}" | awk -F= '$1 == "X" { x = $2 }
+    $1 == "Y" { y = $2 } END { print x, y }'
 }
 
-# Clicks at client coordinates (x, y) of the program's window.
+# Moves the pointer to client point (x, y) of a window and returns once the X server has
+# it there. (A synchronous move to where the pointer already is would wait for a motion that
+# never comes: that case returns at once.)
+e2e_move_to() {
+  local window=$1 x=$2 y=$3 wx wy px py
+  read -r wx wy <<<"$(e2e_window_origin "$window")"
+  read -r px py <<<"$(xdotool getmouselocation --shell | awk -F= '$1 == "X" { x = $2 }
+    $1 == "Y" { y = $2 } END { print x, y }')"
+  [ "$px" = $((wx + x)) ] && [ "$py" = $((wy + y)) ] && return 0
+  xdotool mousemove --sync --window "$window" "$x" "$y"
+}
+
+# Clicks at client coordinates (x, y) of the program's window. The X server delivers the
+# motion before the button, so the program sees the pointer there first.
 e2e_click_window() {
-  xdotool mousemove --sync --window "$E2E_WINDOW" "$1" "$2"
-  sleep 0.2
+  e2e_move_to "$E2E_WINDOW" "$1" "$2"
   xdotool click 1
 }
 

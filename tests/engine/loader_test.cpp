@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "Support.h"
 #include "engine/RunState.h"
@@ -14,14 +15,18 @@
 
 namespace {
 
-// Records every hook call as "kind:file".
+// Records every hook call as "kind:file", and the reasons of the refusals.
 struct Recorder {
-  std::vector<std::string> calls;
+  std::vector<std::string> calls, reasons;
   TLoadHooks Hooks(bool withRefused = true) {
     TLoadHooks h;
-    h.AllocationFailed = [this] { calls.push_back("alloc"); };
+    h.AllocationFailed = [this](const std::string& f) { calls.push_back("alloc:" + f); };
     h.NotFound = [this](const std::string& f) { calls.push_back("notfound:" + f); };
-    if (withRefused) h.Refused = [this](const std::string& f) { calls.push_back("refused:" + f); };
+    if (withRefused)
+      h.Refused = [this](const std::string& f, const std::string& why) {
+        calls.push_back("refused:" + f);
+        reasons.push_back(why);
+      };
     return h;
   }
 };
@@ -113,48 +118,148 @@ TEST_F(Loader, AFileIsReadAsFarAsItsTableAndTheRestIsIgnored) {
   EXPECT_EQ(state.IntReference[0], -1009);
 }
 
-TEST_F(Loader, ShortFilesFillWhatTheyHoldAndLeaveTheRestZero) {
-  auto bytes = IntFile({10, 3, 1009, -2003});
-  bytes.resize(16 + 8 + 6);  // header, pair 0, pair 1: its p and half its q
-  WriteBytes(cwd.path() / "fI.dat", bytes);
-  std::vector<std::uint8_t> headerOnly = {20, 0, 0, 0, 5, 0};  // iterations 20, stride 5
-  WriteBytes(cwd.path() / "fF.dat", headerOnly);
-  Load();
-  EXPECT_EQ(state.FloatIterations, 20u);
-  EXPECT_EQ(state.FloatStride, 5u);
-  EXPECT_EQ(state.FloatSeedA, 0.0);
-  ASSERT_NE(state.FloatReference, nullptr);
-  for (int k = 0; k < 10; ++k) EXPECT_EQ(state.FloatReference[k], 0.0) << k;
-  auto full = IntTable({10, 3, 1009, -2003});
-  EXPECT_EQ(state.IntReference[2], full[2]);
-  std::int32_t partial = 0;
-  std::memcpy(&partial, &full[3], 2);
-  EXPECT_EQ(state.IntReference[3], partial);
-  for (int k = 4; k < 8; ++k) EXPECT_EQ(state.IntReference[k], 0) << k;
+// A damaged file of either kind, and what its refusal says.
+struct DamagedCase {
+  const char* name;
+  const char* file;  // "fF.dat" or "fI.dat"
+  std::vector<std::uint8_t> bytes;
+  const char* reason;  // a part of the reason given
+};
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+  *os << c.name;
 }
 
-TEST_F(Loader, AZeroStrideIsRefusedLikeAMissingFile) {
-  WriteBytes(cwd.path() / "fF.dat", {10, 0, 0, 0, 0, 0, 0, 0});
-  WriteBytes(cwd.path() / "fI.dat", {});
+template <class Header>
+std::vector<std::uint8_t> Changed(const Header& h, std::size_t offset, std::uint8_t flip) {
+  auto bytes = GenerateFile(h).Bytes;
+  bytes.at(offset) ^= flip;
+  return bytes;
+}
+template <class Header>
+std::vector<std::uint8_t> Cut(const Header& h, std::size_t size) {
+  auto bytes = GenerateFile(h).Bytes;
+  bytes.resize(size);
+  return bytes;
+}
+// A header followed by a first pair and zeros up to `size` bytes.
+std::vector<std::uint8_t> FloatWithFirstPair(const TFloatHeader& h, double p, double q,
+                                             std::size_t size) {
+  auto bytes = EncodeHeader(h);
+  bytes.resize(size);
+  std::memcpy(bytes.data() + 24, &p, 8);
+  std::memcpy(bytes.data() + 32, &q, 8);
+  return bytes;
+}
+std::vector<std::uint8_t> RandomBytes(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  std::uint32_t x = 2463534242u;
+  for (auto& b : bytes) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    b = std::uint8_t(x);
+  }
+  return bytes;
+}
+
+const double inf = std::numeric_limits<double>::infinity();
+const TFloatHeader Big{100000, 100, -1.7, 2.3};  // 1001 pairs, 16040 bytes
+const TIntHeader BigInt{100000, 100, 1009, -2003};
+
+class DamagedFile : public Loader, public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFile, IsRefusedBeforeAnythingIsAllocatedAndLeavesItsKindEmpty) {
+  const DamagedCase& c = GetParam();
+  WriteBytes(cwd.path() / c.file, c.bytes);
+  const bool isFloat = std::string(c.file) == "fF.dat";
+  const char* other = isFloat ? "fI.dat" : "fF.dat";
   Load();
-  EXPECT_EQ(hooks.calls, (std::vector<std::string>{"refused:fF.dat", "refused:fI.dat"}));
+  EXPECT_EQ(hooks.calls, (std::vector<std::string>{isFloat ? "refused:fF.dat" : "notfound:fF.dat",
+                                                   isFloat ? "notfound:fI.dat" : "refused:fI.dat"}))
+      << other;
+  ASSERT_EQ(hooks.reasons.size(), 1u);
+  EXPECT_NE(hooks.reasons[0].find(c.reason), std::string::npos) << hooks.reasons[0];
   EXPECT_EQ(state.FloatIterations, 0u);
+  EXPECT_EQ(state.FloatStride, 0u);
+  EXPECT_EQ(state.FloatSeedA, 0.0);
   EXPECT_EQ(state.FloatReference, nullptr);
+  EXPECT_EQ(state.IntIterations, 0u);
+  EXPECT_EQ(state.IntSeedA, 0);
   EXPECT_EQ(state.IntReference, nullptr);
-  // Without a Refused hook the program still hears of it, as a missing file.
-  hooks.calls.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DamagedFile,
+    ::testing::Values(
+        DamagedCase{"TruncatedTable", "fF.dat", Cut(Big, 1000), "announces 1001 pairs (16040"},
+        DamagedCase{"OneByteShort", "fI.dat", Cut(BigInt, 16 + 1001 * 8 - 1), "the file holds"},
+        DamagedCase{"FiveBytes", "fF.dat", Cut(Big, 5), "holds 5 bytes, less than its 24"},
+        DamagedCase{"TwelveBytes", "fF.dat", Cut(Big, 12), "holds 12 bytes"},
+        DamagedCase{"ShortIntHeader", "fI.dat", Cut(BigInt, 15), "less than its 16-byte header"},
+        DamagedCase{"Empty", "fI.dat", {}, "holds 0 bytes"},
+        DamagedCase{"RandomBytes", "fF.dat", RandomBytes(4096), ""},
+        DamagedCase{"ZeroSeedA", "fF.dat", FloatWithFirstPair({10, 3, 0.0, 2.3}, 0, 0.23, 88),
+                    "seed A is 0"},
+        DamagedCase{"ZeroSeedB", "fF.dat", FloatWithFirstPair({10, 3, 1.0, 0.0}, -1, 0.1, 88),
+                    "seed B is 0"},
+        DamagedCase{"InfiniteSeedA", "fF.dat", FloatWithFirstPair({10, 3, inf, 1.0}, -inf, inf, 88),
+                    "seed A is not finite"},
+        DamagedCase{"NaNSeedB", "fF.dat",
+                    FloatWithFirstPair({10, 3, 1.0, std::nan("")}, -1, 0.1, 88),
+                    "seed B is not finite"},
+        DamagedCase{"ZeroIntSeedA", "fI.dat",
+                    [] {
+                      auto b = EncodeHeader(TIntHeader{10, 3, 0, 2});
+                      b.resize(16 + 4 * 8);
+                      return b;
+                    }(),
+                    "seed A is 0"},
+        DamagedCase{"WrongFirstP", "fF.dat", Changed(Big, 24, 1), "the first pair is (1.6999999999999997, "},
+        DamagedCase{"WrongFirstQ", "fF.dat", Changed(Big, 32 + 7, 0x80), "its seeds give (1.7"},
+        DamagedCase{"WrongFirstIntP", "fI.dat", Changed(BigInt, 16, 1),
+                    "the first pair is (-1010, -2002000), its seeds give (-1009, -2002000)"},
+        DamagedCase{"WrongFirstIntQ", "fI.dat", Changed(BigInt, 20, 4), "its seeds give"},
+        DamagedCase{"FirstIterationFaults", "fF.dat",
+                    FloatWithFirstPair({10, 3, 1.0, -1.0}, -1, 0, 88),
+                    "the first iteration faults: division by zero"},
+        DamagedCase{"HugeHeaderTinyFile", "fF.dat",
+                    FloatWithFirstPair({0xFFFFFFFF, 1, -1.7, 2.3}, 1.7, 0, 40),
+                    "announces 4294967296 pairs (68719476760 bytes), the file holds 40 bytes"},
+        DamagedCase{"HugeIntHeaderTinyFile", "fI.dat",
+                    [] {
+                      auto b = EncodeHeader(TIntHeader{0xFFFFFFFF, 1, 1009, -2003});
+                      b.resize(24);
+                      return b;
+                    }(),
+                    "announces 4294967296 pairs"},
+        DamagedCase{"StrideZero", "fF.dat", FloatWithFirstPair({10, 0, -1.7, 2.3}, 1.7, 0, 200),
+                    "stride 0"},
+        DamagedCase{"StrideZeroInt", "fI.dat", EncodeHeader(TIntHeader{10, 0, 1009, -2003}),
+                    "stride 0"},
+        DamagedCase{"NoIterations", "fF.dat", Cut(TFloatHeader{0, 3, -1.7, 2.3}, 40),
+                    "0 iterations"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Loader, WithoutARefusedHookARefusedFileIsStillHeardOfAsMissing) {
+  WriteBytes(cwd.path() / "fF.dat", {10, 0, 0, 0, 0, 0, 0, 0});
   state.LoadReferenceData(hooks.Hooks(false), dirs);
   EXPECT_EQ(hooks.calls, (std::vector<std::string>{"notfound:fF.dat", "notfound:fI.dat"}));
 }
 
+TEST_F(Loader, ARefusedFileIsNamedWithTheDirectoryItWasFoundIn) {
+  WriteBytes(exeDir.path() / "fI.dat", Cut(BigInt, 100));
+  Load();
+  EXPECT_EQ(hooks.calls.at(1), "refused:" + exeDir.dir() + "fI.dat");
+}
+
 TEST_F(Loader, ATableThatCannotBeHeldFailsCleanlyAndTheIntegerHalfStillLoads) {
-  // 2^32 - 1 iterations at stride 1: 2^32 pairs, more than a worker's cursor can index.
-  WriteBytes(cwd.path() / "fF.dat", EncodeHeader(TFloatHeader{0xFFFFFFFF, 1, 1.0, 1.0}));
+  // 2^32 - 1 iterations at stride 1: 2^32 pairs, more than a worker's cursor can index, in a
+  // file that holds them all (sparse) with the right first pair.
+  WriteBytes(cwd.path() / "fF.dat", FloatWithFirstPair({0xFFFFFFFF, 1, 1.0, 1.0}, -1, 0.2, 40));
+  std::filesystem::resize_file(cwd.path() / "fF.dat", 24 + (std::uint64_t(1) << 32) * 16);
   WriteBytes(cwd.path() / "fI.dat", IntFile({10, 3, 1009, -2003}));
   state.FloatIterations = 7;  // a previous table is released first
   state.FloatReference = static_cast<double*>(std::calloc(16, 1));
   Load();
-  EXPECT_EQ(hooks.calls, std::vector<std::string>{"alloc"});
+  EXPECT_EQ(hooks.calls, std::vector<std::string>{"alloc:fF.dat"});
   EXPECT_EQ(state.FloatIterations, 0u);
   EXPECT_EQ(state.FloatReference, nullptr);
   EXPECT_EQ(state.FloatStride, 1u);

@@ -86,6 +86,27 @@ TEST(Generator, RefusesHeadersThatWouldFaultNamingTheIteration) {
   EXPECT_EQ(GenerateFile(TIntHeader{51, 3, 3, 2}).Error, "");
 }
 
+// Every file the generator makes is one the loader trusts, whatever its header; the table
+// is never needed to decide.
+TEST(FileFault, TrustsEveryGeneratedFile) {
+  for (const TFloatHeader& h :
+       {TFloatHeader{1, 1, 1.0, 1.0}, TFloatHeader{10, 3, -1.7, 2.3}, TFloatHeader{9, 3, 3.0, 1.0},
+        TFloatHeader{2, 5, 1e300, 1e300}, TFloatHeader{1000, 997, -1.7, 2.3}}) {
+    auto bytes = GenerateFile(h).Bytes;
+    ASSERT_FALSE(bytes.empty());
+    TFloatHeader decoded;
+    EXPECT_EQ(FileFault(bytes.data(), 40, bytes.size(), decoded), "") << h.SeedA;
+    EXPECT_EQ(decoded.SeedB, h.SeedB);
+  }
+  for (const TIntHeader& h : {TIntHeader{51, 3, 3, 2}, TIntHeader{10, 3, 1009, -2003},
+                              TIntHeader{1, 7, -2147483647 - 1, 0}, TIntHeader{9, 3, 3, 2}}) {
+    auto bytes = GenerateFile(h).Bytes;
+    ASSERT_FALSE(bytes.empty());
+    TIntHeader decoded;
+    EXPECT_EQ(FileFault(bytes.data(), 24, bytes.size(), decoded), "") << h.SeedA;
+  }
+}
+
 std::vector<std::uint8_t> ReadShipped(const char* name) {
   std::ifstream in(std::string(DRAVENKEL_BIN_DIR) + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -100,6 +121,8 @@ void ExpectShippedFileValid(const char* name, PassFn pass) {
   OverlayHeader(bytes.data(), bytes.size(), h);
   ASSERT_GT(h.Iterations, 0u) << name;
   EXPECT_EQ(bytes, GenerateFile(h).Bytes) << name;
+  Header checked;
+  EXPECT_EQ(FileFault(bytes.data(), bytes.size(), bytes.size(), checked), "") << name;
   auto table = TableValues<decltype(h.SeedA)>(bytes, h.Size);
   Worker w(true);
   w.Reference = table.data();

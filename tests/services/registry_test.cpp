@@ -2,8 +2,10 @@
 // the settings switches use them. Every test works in a temporary config home.
 #include "vcl/Registry.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 
 #include "tests/support/Child.h"
 #include "tests/support/TempDir.h"
+#include "vcl/posix/RegistryStore.h"
 #include "vcl/testing/TestOutside.h"
 
 using testsupport::ReadFile;
@@ -177,44 +180,155 @@ TEST_F(RegistryTest, HandWrittenStoreIsRead) {
   EXPECT_EQ(reg->ReadString("Path"), "/opt/a b/\"q\"");
 }
 
-TEST_F(RegistryTest, DamagedStoreReadsAsEmptyAndTheNextWriteMakesItSound) {
-  const std::string damaged[] = {
-      "",
-      std::string("\x7f"
-                  "ELF\0\0\x01\x02 binary garbage",
-                  24),
-      "DravenKelRegistry 2\nkey \"Software\"\n",                               // unknown version
-      "key \"Software\\\\Zemblux\\\\DravenKel\"\ndword \"AutoShutdown\" 1\n",  // no header
-      "DravenKelRegistry 1\ndword \"AutoShutdown\" 1\n",  // value before any key
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\ndword \"AutoShutdown\" "
-      "4294967296\n",
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\ndword \"AutoShutdown\" -1\n",
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\nsz \"A\" \"unterminated\n",
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\nsz \"A\" \"bad \\q "
-      "escape\"\n",
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\nsz \"A\" \"x\" trailing\n",
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\nbinary \"A\" 00ff\n",
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\nsz \"A\" \"raw\ttab\"\n",
-      "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\nsz \"A\" \"\\x4\"\n",
+// A damaged store keeps every value it can still read, line by line; the next write makes
+// it sound and keeps the damaged file as a backup.
+TEST_F(RegistryTest, DamagedStoreKeepsWhatCanBeReadAndTheNextWriteMakesItSound) {
+  const std::string key = "key \"Software\\\\Zemblux\\\\DravenKel\"\n";
+  const std::string on = "dword \"AutoShutdown\" 1\n";
+  struct Case {
+    std::string content;
+    const char* autoShutdown;  // what reads back: a number, or "missing"
+    const char* a;             // the string A
+  } cases[] = {
+      {"", "missing", ""},
+      {std::string("\x7f"
+                   "ELF\0\0\x01\x02 binary garbage",
+                   24),
+       "missing", ""},
+      {"DravenKelRegistry 2\n" + key + on, "1", ""},  // unknown version: its records still read
+      {key + on, "1", ""},                            // no header
+      {"DravenKelRegistry 1\n" + on + key + "sz \"A\" \"kept\"\n", "missing", "kept"},  // no key
+      {"DravenKelRegistry 1\n" + key + on + "dword \"AutoShutdown\" 4294967296\n", "1", ""},
+      {"DravenKelRegistry 1\n" + key + on + "dword \"AutoShutdown\" -1\n", "1", ""},
+      {"DravenKelRegistry 1\n" + key + on + "sz \"A\" \"unterminated\n", "1", ""},
+      {"DravenKelRegistry 1\n" + key + "sz \"A\" \"bad \\q escape\"\n" + on, "1", ""},
+      {"DravenKelRegistry 1\n" + key + on + "sz \"A\" \"x\" trailing\n", "1", ""},
+      {"DravenKelRegistry 1\n" + key + "binary \"A\" 00ff\n" + on, "1", ""},
+      {"DravenKelRegistry 1\n" + key + "sz \"A\" \"raw\ttab\"\n" + on, "1", ""},
+      {"DravenKelRegistry 1\n" + key + on + "sz \"A\" \"\\x4\"\n", "1", ""},
+      // A damaged key line: the values after it belong to no known key.
+      {"DravenKelRegistry 1\n" + key + "sz \"A\" \"a\"\nkey \"Other\n" +
+           "dword \"AutoShutdown\" 7\n",
+       "missing", "a"},
+      {"DravenKelRegistry 1\n" + key + on + "\xff\xfe garbage \x01\n" + "sz \"A\" \"after\"\n", "1",
+       "after"},
   };
-  for (const std::string& content : damaged) {
-    SCOPED_TRACE(testing::PrintToString(content));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
     std::filesystem::remove_all(outside.configHome);
     std::filesystem::create_directories(outside.configHome + "/DravenKel");
-    WriteFile(StoreFile(), content);
+    WriteFile(StoreFile(), c.content);
 
-    EXPECT_FALSE(TRegistry().KeyExists(kSettingsKey));
-    auto reg = Open(kSettingsKey);  // creating the key replaces the damaged file
-    EXPECT_THROW(reg->ReadInteger("AutoShutdown"), ERegistryException);
-    EXPECT_EQ(reg->ReadString("A"), "");
-    reg->WriteInteger("AutoShutdown", 1);
-    EXPECT_EQ(Open(kSettingsKey)->ReadInteger("AutoShutdown"), 1);
-    EXPECT_EQ(ReadFile(StoreFile()),
-              "DravenKelRegistry 1\n"
-              "key \"Software\\\\Zemblux\\\\DravenKel\"\n"
-              "dword \"AutoShutdown\" 1\n");
-    EXPECT_EQ(ReadFile(StoreFile() + ".damaged"), content) << "the damaged file is kept aside";
+    auto reg = Open(kSettingsKey);
+    std::string read;
+    try {
+      read = std::to_string(reg->ReadInteger("AutoShutdown"));
+    } catch (const ERegistryException&) {
+      read = "missing";
+    }
+    EXPECT_EQ(read, c.autoShutdown);
+    EXPECT_EQ(reg->ReadString("A"), c.a);
+    reg->WriteString("B", "new");
+    auto again = Open(kSettingsKey);
+    EXPECT_EQ(again->ReadString("A"), c.a) << "a salvaged value survives the next write";
+    EXPECT_EQ(again->ReadString("B"), "new");
+    const std::string sound = *ReadFile(StoreFile());
+    EXPECT_TRUE(sound.starts_with("DravenKelRegistry 1\n")) << sound;
+    EXPECT_EQ(sound.find("\"Other"), std::string::npos) << sound;
+    EXPECT_EQ(ReadFile(StoreFile() + ".damaged"), c.content) << "the damaged file is kept aside";
   }
+}
+
+// The issue this answers: one damaged line once cost every setting at the next write.
+TEST_F(RegistryTest, OneDamagedLineDoesNotLoseAutoShutdown) {
+  std::filesystem::create_directories(outside.configHome + "/DravenKel");
+  WriteFile(StoreFile(),
+            "DravenKelRegistry 1\nkey \"Software\\\\Zemblux\\\\DravenKel\"\n"
+            "dword \"AutoShutdown\" 1\nthis line is damaged\n");
+  Open("Software\\Other")->WriteInteger("X", 1);
+  EXPECT_EQ(Open(kSettingsKey)->ReadInteger("AutoShutdown"), 1);
+}
+
+// Each write over a damaged file keeps that file as the newest backup; the oldest of the
+// generations kept is dropped.
+TEST_F(RegistryTest, DamagedFilesAreKeptInSeveralGenerations) {
+  std::filesystem::create_directories(outside.configHome + "/DravenKel");
+  const int rounds = vcl::registry::kDamagedGenerations + 2;
+  for (int i = 0; i < rounds; ++i) {
+    WriteFile(StoreFile(), "damaged " + std::to_string(i) + "\n");
+    Open(kSettingsKey)->WriteInteger("Round", i);
+  }
+  EXPECT_EQ(ReadFile(StoreFile() + ".damaged"), "damaged " + std::to_string(rounds - 1) + "\n");
+  for (int g = 1; g < vcl::registry::kDamagedGenerations; ++g)
+    EXPECT_EQ(ReadFile(StoreFile() + ".damaged." + std::to_string(g)),
+              "damaged " + std::to_string(rounds - 1 - g) + "\n")
+        << g;
+  EXPECT_FALSE(std::filesystem::exists(StoreFile() + ".damaged." +
+                                       std::to_string(vcl::registry::kDamagedGenerations)));
+  EXPECT_EQ(Open(kSettingsKey)->ReadInteger("Round"), rounds - 1);
+}
+
+// A store the user may not read is no damage: it is neither renamed nor replaced, the
+// switches read as off, writes fail, and standard error says so once.
+TEST_F(RegistryTest, AStoreTheUserMayNotReadIsLeftAloneAndSaidOnce) {
+  Open(kSettingsKey)->WriteInteger("AutoShutdown", 1);
+  const auto before = ReadFile(StoreFile());
+  chmod(StoreFile().c_str(), 0200);
+  const std::string seen = RunInChild(
+      [&] {
+        std::string report;
+        int err[2];
+        if (pipe(err) != 0) return std::string("no pipe");
+        dup2(err[1], 2);
+        close(err[1]);
+        auto reg = std::make_unique<TRegistry>();
+        report += "open " + std::to_string(reg->OpenKey(kSettingsKey, true)) + "; ";
+        try {
+          report += "read " + std::to_string(reg->ReadInteger("AutoShutdown")) + "; ";
+        } catch (const ERegistryException&) {
+          report += "read missing; ";
+        }
+        try {
+          TRegistry w;
+          w.OpenKey(kSettingsKey, true);
+          w.WriteInteger("AutoShutdown", 0);
+          report += "write ok; ";
+        } catch (const ERegistryException&) {
+          report += "write raised; ";
+        }
+        close(2);
+        char said[512] = {};
+        read(err[0], said, sizeof said - 1);
+        return report + said;
+      },
+      /*unprivileged=*/true, dir.path());
+  chmod(StoreFile().c_str(), 0600);
+  EXPECT_EQ(seen, "open 0; read missing; write raised; Dravenkel: the settings store " +
+                      StoreFile() +
+                      " cannot be read (Permission denied); it is left as it is, and settings "
+                      "are neither read from it nor saved.\n");
+  EXPECT_EQ(ReadFile(StoreFile()), before);
+  EXPECT_FALSE(std::filesystem::exists(StoreFile() + ".damaged"));
+}
+
+// Writers killed before their rename leave temporary files; the next write removes them,
+// but never the one a live writer holds.
+TEST_F(RegistryTest, StaleTemporaryFilesAreRemovedAtTheNextWrite) {
+  Open(kSettingsKey)->WriteInteger("AutoShutdown", 1);
+  const std::string folder = outside.configHome + "/DravenKel";
+  for (int i = 0; i < 200; ++i) WriteFile(folder + "/.registry.st" + std::to_string(1000 + i), "x");
+  WriteFile(folder + "/.registry.keep", "not ours: other length");
+  const std::string held = folder + "/.registry.live01";
+  WriteFile(held, "a writer's");
+  const int fd = open(held.c_str(), O_RDONLY);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  Open(kSettingsKey)->WriteInteger("AutoShutdown", 0);
+  std::vector<std::string> left;
+  for (auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{".registry.keep", ".registry.live01", "registry"}));
+  close(fd);
+  EXPECT_EQ(Open(kSettingsKey)->ReadInteger("AutoShutdown"), 0);
 }
 
 TEST_F(RegistryTest, StoreThatIsNoFileReadsAsEmpty) {

@@ -23,12 +23,12 @@ bool Better(const Candidate<Seed>& a, const Candidate<Seed>& b) {
 
 template <class Header, class Value, class Seed>
 TDetectionPower Measure(Seed A, Seed B, std::uint32_t iterations, std::uint32_t stride,
-                        std::uint64_t faults, std::uint64_t seed) {
+                        std::uint64_t faults, std::uint64_t seed, unsigned lowBits) {
   const Header header{iterations, stride, A, B};
   TGeneratedFile file = GenerateFile(header);
   if (!file.Error.empty()) return {};  // the pass would fault: never a candidate
   auto injector = MakeInjector(header, TableValues<Value>(file.Bytes, Header::Size));
-  return MeasureDetection(*injector, faults, seed);
+  return MeasureDetection(*injector, faults, seed, lowBits);
 }
 
 void Print(const char* kind, double A, double B, const TDetectionPower& p) {
@@ -38,20 +38,21 @@ void Print(const char* kind, double A, double B, const TDetectionPower& p) {
   std::fflush(stdout);
 }
 
-// Three rounds: every candidate on a short pass with a few faults; the best on the whole
-// pass with more; the best of those with all the faults asked for.
+// Three rounds: every candidate with a few faults in the lowest bits (where a perturbation is
+// smallest and missed faults lie: a pass whose orbit settles into a cycle or grows steadily
+// lets such perturbations die out); the best with more faults in any bit; the best of those
+// with all the faults asked for. Each on the whole pass, whose orbit changes along it.
 template <class Header, class Value, class Seed>
 int Search(const char* kind, const std::vector<Seed>& seedsA, const std::vector<Seed>& seedsB,
            std::uint32_t iterations, std::uint32_t stride, std::uint64_t faults,
            std::uint64_t seed) {
   struct Round {
-    std::uint32_t iterations;
     std::uint64_t faults;
+    unsigned lowBits;
     std::size_t keep;
   };
-  const Round rounds[] = {{std::min<std::uint32_t>(iterations, 50 * stride), 300, 40},
-                          {iterations, std::max<std::uint64_t>(faults / 4, 1000), 6},
-                          {iterations, faults, 1}};
+  const Round rounds[] = {
+      {200, 6, 30}, {std::max<std::uint64_t>(faults / 4, 1000), 0, 6}, {faults, 0, 1}};
   std::vector<Candidate<Seed>> candidates;
   for (Seed A : seedsA)
     for (Seed B : seedsB) candidates.push_back({A, B, {}});
@@ -59,7 +60,7 @@ int Search(const char* kind, const std::vector<Seed>& seedsA, const std::vector<
     std::vector<Candidate<Seed>> measured;
     for (const Candidate<Seed>& c : candidates) {
       TDetectionPower power =
-          Measure<Header, Value>(c.A, c.B, round.iterations, stride, round.faults, seed);
+          Measure<Header, Value>(c.A, c.B, iterations, stride, round.faults, seed, round.lowBits);
       if (power.Faults == 0) continue;
       measured.push_back({c.A, c.B, power});
       if (round.faults == faults) Print(kind, double(c.A), double(c.B), power);

@@ -1,6 +1,7 @@
 // File and date helpers of the run-time library on POSIX.
 // [X] ExtractFilePath, FileExists, DirectoryWritable, ForceDirectories
-// [X] FileOpen, FileCreate, FileCreateNew, FileRead, FileWrite, FileSeek, FileClose
+// [X] FileOpen, FileCreate, FileCreateNew, FileRead, FileWrite, FileSeek, FileTruncate,
+//     FileClose; GetLastOSError, SysErrorMessage (errno)
 //     (sharing modes as advisory flock locks: exclusive / shared / none)
 // [X] DateTimeToStr in the user's LC_TIME locale
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -86,7 +88,9 @@ int FileOpen(const std::string& fileName, unsigned mode) {
   int fd = OpenRetrying(fileName.c_str(), flags);
   if (fd < 0) return -1;
   if (IsDirectory(fd) || !LockForSharing(fd, mode & 0xF0)) {
+    const int why = IsDirectory(fd) ? EISDIR : errno;  // GetLastOSError tells which
     ::close(fd);
+    errno = why;
     return -1;
   }
   return fd;
@@ -154,6 +158,22 @@ std::int64_t FileSeek(int handle, std::int64_t offset, int origin) {
   if (handle < 0) return -1;
   off_t r = ::lseek(handle, off_t(offset), whence);
   return r < 0 ? -1 : std::int64_t(r);
+}
+
+bool FileTruncate(int handle, std::int64_t size) {
+  if (handle < 0 || size < 0) return false;
+  int r;
+  do r = ::ftruncate(handle, off_t(size));
+  while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
+int GetLastOSError() {
+  return errno;
+}
+
+std::string SysErrorMessage(int code) {
+  return std::strerror(code);
 }
 
 void FileClose(int handle) {

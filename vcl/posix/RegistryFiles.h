@@ -9,16 +9,19 @@
 
 namespace vcl::registry {
 
-enum class ReadStatus { Ok, Missing, Failed };
+enum class ReadStatus { Ok, Missing, Denied, Failed };
 
-// Reads a whole regular file into `content`. Missing when it does not exist; Failed when it
-// cannot be read, is not a regular file, or is larger than `limit` bytes.
+// Reads a whole regular file into `content`. Missing when it does not exist; Denied when
+// this user may not open it (errno tells why); Failed when it cannot be read, is not a
+// regular file, or is larger than `limit` bytes.
 ReadStatus ReadWholeFile(const std::string& path, std::size_t limit, std::string& content);
 
 // Replaces `path` with `content` so that at every moment, a crash included, the file holds
-// either its old or its new content: writes a temporary file in the same folder, flushes it
-// to disk, renames it over `path`, then flushes the folder. The new file gets `mode`.
-// Returns false (and leaves `path` as it was) when any step fails.
+// either its old or its new content: writes a temporary file in the same folder (locked
+// while it is written), flushes it to disk, renames it over `path`, then flushes the
+// folder. The new file gets `mode`. Temporary files of `path` that no live writer holds,
+// left by writers killed before their rename, are removed first. Returns false (and leaves
+// `path` as it was) when any step fails.
 bool ReplaceFileAtomically(const std::string& path, const std::string& content, mode_t mode);
 
 // Creates `dir` and its missing parents with `mode`. True when it exists afterwards.

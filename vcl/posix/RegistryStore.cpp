@@ -1,10 +1,17 @@
 // The typed store behind HKEY_CURRENT_USER: its model and its text file (format in the
 // header).
 // [X] keys, REG_DWORD, REG_SZ, REG_EXPAND_SZ    [X] any byte in names and texts
-// [X] damaged file reads as empty, moved aside on the next write
+// [X] a damaged file salvaged line by line, kept as a backup (several generations) at the
+//     next write
+// [X] a file the user may not read left alone (said once on standard error), never replaced
 #include "vcl/posix/RegistryStore.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "vcl/posix/RegistryFiles.h"
@@ -110,6 +117,20 @@ bool ParseDword(const std::string& word, std::uint32_t& out) {
   return true;
 }
 
+// file + ".damaged" for generation 0, file + ".damaged.N" for the older ones.
+std::string DamagedName(const std::string& file, int generation) {
+  return file + ".damaged" + (generation == 0 ? "" : "." + std::to_string(generation));
+}
+
+void SayUnreadable(const std::string& file, int error) {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  std::fprintf(stderr,
+               "Dravenkel: the settings store %s cannot be read (%s); it is left as it is, and "
+               "settings are neither read from it nor saved.\n",
+               file.c_str(), std::strerror(error));
+}
+
 }  // namespace
 
 std::string NormalizeKeyPath(const std::string& path) {
@@ -207,51 +228,58 @@ std::string Store::Serialize() const {
 
 bool Store::Parse(const std::string& text) {
   keys.clear();
-  Store parsed;
   Key* current = nullptr;
-  bool sawHeader = false;
+  bool sound = true;
+  bool first = true;
+  // One record a line; a line that is no sound record is passed over.
   for (const std::string& line : SplitLines(text)) {
-    if (!sawHeader) {
-      if (line != kHeader) return false;
-      sawHeader = true;
-      continue;
+    if (first) {
+      first = false;
+      if (line == kHeader) continue;
+      sound = false;  // and the line may still be a record
     }
     LineReader r(line);
     if (r.AtEnd() || line[line.find_first_not_of(" \t")] == '#') continue;
     std::string word, name;
-    if (!r.Word(word) || !r.Quoted(name)) return false;
+    const bool named = r.Word(word) && r.Quoted(name);
     if (word == "key") {
-      if (!r.AtEnd()) return false;
-      current = &parsed.AddKey(NormalizeKeyPath(name));
+      // A damaged key line leaves the values after it without a known key.
+      current = named && r.AtEnd() ? &AddKey(NormalizeKeyPath(name)) : nullptr;
+      if (!current) sound = false;
       continue;
     }
-    if (current == nullptr) return false;
     Value v;
     v.name = name;
-    if (word == "dword") {
+    bool ok = named && current != nullptr;
+    if (ok && word == "dword") {
       std::string number;
-      if (!r.Word(number) || !ParseDword(number, v.dword)) return false;
+      ok = r.Word(number) && ParseDword(number, v.dword);
       v.type = ValueType::Dword;
-    } else if (word == "sz" || word == "expand_sz") {
-      if (!r.Quoted(v.text)) return false;
+    } else if (ok && (word == "sz" || word == "expand_sz")) {
+      ok = r.Quoted(v.text);
       v.type = word == "sz" ? ValueType::Sz : ValueType::ExpandSz;
     } else {
-      return false;
+      ok = false;
     }
-    if (!r.AtEnd()) return false;
-    SetValue(*current, std::move(v));
+    if (ok && r.AtEnd())
+      SetValue(*current, std::move(v));
+    else
+      sound = false;
   }
-  if (!sawHeader) return false;
-  keys = std::move(parsed.keys);
-  return true;
+  return sound && !first;
 }
 
 LoadStatus LoadStore(const std::string& file, Store& store) {
   store.keys.clear();
   std::string text;
-  switch (ReadWholeFile(file, kMaxStoreBytes, text)) {
+  const ReadStatus read = ReadWholeFile(file, kMaxStoreBytes, text);
+  const int error = errno;
+  switch (read) {
     case ReadStatus::Missing:
       return LoadStatus::Missing;
+    case ReadStatus::Denied:
+      SayUnreadable(file, error);
+      return LoadStatus::Unreadable;
     case ReadStatus::Failed:
       return LoadStatus::Damaged;
     case ReadStatus::Ok:
@@ -261,14 +289,23 @@ LoadStatus LoadStore(const std::string& file, Store& store) {
 }
 
 bool SaveStore(const std::string& file, const Store& store, LoadStatus previous) {
+  if (previous == LoadStatus::Unreadable) return false;
   std::size_t slash = file.rfind('/');
   if (slash == std::string::npos || !MakeDirectories(file.substr(0, slash), kFolderMode))
     return false;
-  const std::string aside = file + ".damaged";
-  bool movedAside =
-      previous == LoadStatus::Damaged && std::rename(file.c_str(), aside.c_str()) == 0;
+  if (previous != LoadStatus::Damaged)
+    return ReplaceFileAtomically(file, store.Serialize(), kStoreMode);
+  // Keep the damaged file as the newest backup generation. A second name for it leaves the
+  // file itself in place until the new content replaces it in one step; where a second name
+  // cannot be made (a folder in its place, a file system without links) it is moved aside.
+  const std::string aside = DamagedName(file, 0);
+  for (int g = kDamagedGenerations - 1; g > 0; --g)
+    std::rename(DamagedName(file, g - 1).c_str(), DamagedName(file, g).c_str());
+  ::unlink(aside.c_str());
+  const bool moved =
+      ::link(file.c_str(), aside.c_str()) != 0 && std::rename(file.c_str(), aside.c_str()) == 0;
   if (ReplaceFileAtomically(file, store.Serialize(), kStoreMode)) return true;
-  if (movedAside) std::rename(aside.c_str(), file.c_str());
+  if (moved) std::rename(aside.c_str(), file.c_str());
   return false;
 }
 

@@ -24,9 +24,12 @@
 //   - Tokens are separated by blanks (spaces or tabs). Blank lines and lines starting with
 //     "#" are ignored; a line may end in CR LF. A second value of the same name in one key replaces
 //     the first.
-//   - Anything else (a missing or other header, an unknown record, a value before the first
-//     key, a bad quote or escape, a number out of range, a file over 16 MiB) makes the whole
-//     file damaged: it is then read as a store with no keys and no values.
+//   - Anything else makes the file damaged: a missing or other header, an unknown record,
+//     a value before the first key, a bad quote or escape, a number out of range. A damaged
+//     file is salvaged line by line: every sound record is read as above and every other
+//     line is passed over; the values after a damaged "key" line are passed over too (their
+//     key is unknown). A file over 16 MiB, or one that is no regular file, is damaged as a
+//     whole and reads as a store with no keys and no values.
 //
 // Names compare case-insensitively in ASCII and keep the case they were first written with.
 #include <cstdint>
@@ -65,21 +68,30 @@ class Store {
   static bool RemoveValue(Key& key, const std::string& name);
 
   std::string Serialize() const;
-  // False (and an empty store) when `text` is not a sound store file.
+  // Reads `text` into the store, keeping every sound record; false when the text is not a
+  // sound store file (then some lines, or all, were passed over).
   bool Parse(const std::string& text);
 };
 
 // Largest store file that is read.
 inline constexpr std::size_t kMaxStoreBytes = 16u << 20;
 
-enum class LoadStatus { Missing, Ok, Damaged };
+// Unreadable: the file exists but this user may not read it. That is no damage: it is
+// left exactly as it is, and the store cannot be written while it lasts.
+enum class LoadStatus { Missing, Ok, Damaged, Unreadable };
 
-// Reads the store at `file`; a missing file is an empty store, and a damaged or unreadable
-// one reads as empty too (Damaged).
+// How many generations of damaged files are kept: file + ".damaged" (the newest), then
+// ".damaged.1", ... The oldest is dropped.
+inline constexpr int kDamagedGenerations = 3;
+
+// Reads the store at `file`: a missing file is an empty store; a damaged one keeps what
+// can still be read (Damaged); one this user may not read is an empty store (Unreadable,
+// said once on standard error).
 LoadStatus LoadStore(const std::string& file, Store& store);
 // Writes the whole store to `file` atomically, creating its folder. When the file that was
-// loaded was damaged (`previous`), it is first moved to `file` + ".damaged". False when the
-// store could not be written; the file is then as it was.
+// loaded was damaged (`previous`), it is first kept as the newest damaged generation. False
+// when the store could not be written, or must not be (Unreadable); the file is then as it
+// was.
 bool SaveStore(const std::string& file, const Store& store, LoadStatus previous);
 
 // A key path in its stored form: backslash-separated, empty components dropped.

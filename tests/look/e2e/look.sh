@@ -4,29 +4,65 @@
 #
 # Environment: LOOK_BACKDROP (the built look_backdrop helper).
 
-# Waits until a top-level window of that exact name is mapped.
+# Waits until a top-level window of that exact name is mapped; fails at once, with its
+# error output, when a helper has died.
 look_wait_named() {
   local deadline=$((SECONDS + ${2:-20}))
   until xwininfo -root -children 2>/dev/null | grep -qF "\"$1\":"; do
+    e2e_check_background
     [ $SECONDS -lt $deadline ] || e2e_fail "no window \"$1\" within ${2:-20} s"
     sleep 0.05
   done
 }
 
+# Polls until a screenshot's pixel X Y is "R G B" (the screen shows what was drawn there).
+look_wait_pixel() {
+  local x=$1 y=$2 want=$3 deadline=$((SECONDS + ${4:-10})) now shot="$E2E_DIR/poll.png"
+  while :; do
+    import -window root -crop "1x1+$x+$y" "$shot" 2>/dev/null &&
+      now=$(convert "$shot" -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:) &&
+      [ "$now" = "$want" ] && return 0
+    e2e_check_background
+    [ $SECONDS -lt $deadline ] || e2e_fail "the screen at $x,$y shows \"${now:-}\", not \"$want\""
+    sleep 0.05
+  done
+}
+
+# Retakes the screenshot NAME and re-measures until a check passes: runs the function FN
+# (which reads the screenshot "$LOOK_SHOT", sets LOOK_MEASURED and returns the check's
+# status) until it succeeds, or fails after SECONDS with the message and the last
+# measurement. The window's lens redraws every 200 ms with fresh noise: a check waits for
+# the frame that shows what it measures, never for a fixed time.
+look_until() {
+  local name=$1 fn=$2 message=$3 deadline=$((SECONDS + ${4:-10}))
+  while :; do
+    LOOK_SHOT=$(look_shot "$name")
+    LOOK_MEASURED=""
+    if "$fn"; then
+      e2e_log "ok: $message ($LOOK_MEASURED)"
+      return 0
+    fi
+    e2e_check_background
+    [ $SECONDS -lt $deadline ] || e2e_fail "$message: measured $LOOK_MEASURED"
+    sleep 0.1
+  done
+}
+
 # Puts a desktop under everything: a colour (RRGGBB) and rectangles "X,Y,W,H,RRGGBB" on it.
-# Sets LOOK_DESKTOP_PID; the previous desktop, if any, is ended once this one is up.
+# Sets LOOK_DESKTOP_PID; the previous desktop, if any, is ended once this one is up. Returns
+# once the screen shows the new desktop: each desktop carries a 4 x 4 mark of its own colour
+# in the bottom left corner, away from the window and the tray, and the screen is polled
+# until it shows that mark.
 look_desktop() {
   local previous=${LOOK_DESKTOP_PID:-}
   LOOK_DESKTOP_SERIAL=$((${LOOK_DESKTOP_SERIAL:-0} + 1))
-  local name="look-desktop-$LOOK_DESKTOP_SERIAL"
-  e2e_background "${LOOK_BACKDROP:?the backdrop helper}" "$name" "$@"
-  LOOK_DESKTOP_PID=${E2E_BACKGROUND[-1]}
+  local name="look-desktop-$LOOK_DESKTOP_SERIAL" mark=$((LOOK_DESKTOP_SERIAL * 16 % 256))
+  e2e_background --name "$name" "${LOOK_BACKDROP:?the backdrop helper}" "$name" "$@" \
+    "0,764,4,4,$(printf '%02x%02x%02x' "$mark" "$mark" 255)"
+  LOOK_DESKTOP_PID=$E2E_BACKGROUND_PID
   look_wait_named "$name"
-  if [ -n "$previous" ]; then
-    kill "$previous" 2>/dev/null || true
-    wait "$previous" 2>/dev/null || true
-  fi
-  sleep 0.3
+  [ -z "$previous" ] || e2e_end_background "$previous"
+  look_wait_pixel 1 765 "$mark $mark 255"
 }
 
 # Starts picom (xrender, no fading) and waits until it composes.
@@ -76,12 +112,9 @@ look_wait_geometry() {
   done
 }
 
-# Clicks at client point (X, Y) of the main window, also where the pointer already is (a
-# synchronous move would wait for a motion that never comes).
+# Clicks at client point (X, Y) of the main window (e2e_click_window).
 look_click() {
-  xdotool mousemove --window "$E2E_WINDOW" "$1" "$2"
-  sleep 0.2
-  xdotool click 1
+  e2e_click_window "$1" "$2"
 }
 
 # True while the window is mapped (shown).
@@ -111,9 +144,8 @@ look_start_over_pattern() {
   read -r L T W H <<<"$(look_geometry "$E2E_WINDOW")"
   LOOK_BODY="$((L + 10)),$((T + 10)),$((W - 20)),$((H - 20)),000000"
   LOOK_STRIPE="$((L + W / 2 + 30)),$((T + 10)),15,$((H - 20)),00ff00"
-  xdotool mousemove 5 700
+  xdotool mousemove --sync 5 700
   look_desktop "$1" "$LOOK_BODY" "$LOOK_STRIPE"
-  sleep 1
 }
 
 # A screenshot named NAME in the artefacts; echoes its path.
@@ -139,7 +171,7 @@ look_pixel() {
 look_count() {
   local file=$1 x=$2 y=$3 w=$4 h=$5 condition=$6
   convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 txt:- |
-    awk -v FS='[(),]+' 'NR > 1 { r = $3; g = $4; b = $5; if ('"$condition"') n++ } END { print n + 0 }'
+    awk -v FS='[^0-9]+' 'NR > 1 { r = $3; g = $4; b = $5; if ('"$condition"') n++ } END { print n + 0 }'
 }
 
 # Fails unless the awk condition holds; the message names what was measured.
