@@ -125,12 +125,13 @@ wait_for 10 bash -c "! \"$WINE64\" reg query '$run_key' /v DravenKel </dev/null 
 close_program "$dir"
 cp "$dir/Dravenkel.log" "$work/healthy.log"
 
-# --- 2. A corrupted fF.dat: every float worker counts errors, the monitor logs them.
+# --- 2. A corrupted fF.dat: its second expected p changed (the first pair must be what the
+# seeds give, or the file is refused), so every float worker counts errors.
 dir="$work/corrupt"
 mkdir -p "$dir"
 cp "$exe" "$data/fF.dat" "$data/fI.dat" "$dir/"
-byte=$(od -An -tu1 -j 24 -N1 "$dir/fF.dat" | tr -d ' ')
-printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$dir/fF.dat" bs=1 seek=24 conv=notrunc status=none
+byte=$(od -An -tu1 -j 40 -N1 "$dir/fF.dat" | tr -d ' ')
+printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$dir/fF.dat" bs=1 seek=40 conv=notrunc status=none
 start "$dir"
 wait_for 30 log_has "$dir/Dravenkel.log" "Floating Point Error, Processor #0" ||
   fail "no floating-point error line with a corrupted fF.dat"

@@ -1,8 +1,9 @@
 // File and date helpers of the run-time library on Windows.
 // [X] ExtractFilePath (either slash), FileExists, DirectoryWritable (a probe file: Windows
 //     access rights are not a mode), ForceDirectories
-// [X] FileOpen, FileCreate, FileCreateNew, FileRead, FileWrite, FileSeek, FileClose with the
-//     wide file API (UTF-8 paths, so any character works) and real sharing modes
+// [X] FileOpen, FileCreate, FileCreateNew, FileRead, FileWrite, FileSeek, FileTruncate,
+//     FileClose with the wide file API (UTF-8 paths, so any character works) and real sharing
+//     modes; GetLastOSError (GetLastError), SysErrorMessage (the system's message text)
 // [X] DateTimeToStr in the user's short date and long time formats (GetDateFormatW and
 //     GetTimeFormatW of the user's locale)
 #include <cstdio>
@@ -124,6 +125,38 @@ std::int64_t FileSeek(int handle, std::int64_t offset, int origin) {
   distance.QuadPart = offset;
   if (!SetFilePointerEx(ToHandle(handle), distance, &position, method)) return -1;
   return position.QuadPart;
+}
+
+bool FileTruncate(int handle, std::int64_t size) {
+  if (handle < 0 || size < 0) return false;
+  LARGE_INTEGER here{}, target{};
+  target.QuadPart = size;
+  // SetEndOfFile cuts at the file pointer: move it there and back.
+  if (!SetFilePointerEx(ToHandle(handle), LARGE_INTEGER{}, &here, FILE_CURRENT) ||
+      !SetFilePointerEx(ToHandle(handle), target, nullptr, FILE_BEGIN))
+    return false;
+  const bool ok = SetEndOfFile(ToHandle(handle)) != FALSE;
+  const DWORD error = GetLastError();
+  SetFilePointerEx(ToHandle(handle), here, nullptr, FILE_BEGIN);
+  SetLastError(error);
+  return ok;
+}
+
+int GetLastOSError() {
+  return int(GetLastError());
+}
+
+std::string SysErrorMessage(int code) {
+  wchar_t* text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, DWORD(code), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = n ? win32::Narrow(text, int(n)) : "error " + std::to_string(code);
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.'))
+    message.pop_back();
+  return message;
 }
 
 void FileClose(int handle) {
