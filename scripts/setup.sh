@@ -3,7 +3,7 @@
 # Safe to run again: it asks apt only for packages that are missing.
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libx11-dev libx11-xcb-dev libxcb1-dev libxcb-composite0-dev libxcb-shape0-dev
   libxcomposite-dev libxext-dev libcanberra-dev fonts-wine

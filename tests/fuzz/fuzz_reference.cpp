@@ -33,8 +33,11 @@ const std::string& Folder() {
   return folder;
 }
 
+// A new file each time: truncating a file that holds data makes some file systems (ext4)
+// flush it at close, which would slow every run down to the disk's pace.
 void Write(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  unlink(path.c_str());
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   Check(fd >= 0, "open for writing");
   for (std::size_t done = 0; done < size;) {
     const ssize_t n = write(fd, data + done, size - done);

@@ -1,6 +1,7 @@
 // The desktop event loop on Qt 6: application object, fonts, locale, activation.
 // [X] QApplication made on demand; only the main form's close ends the loop
-// [X] a clear error instead of Qt's abort when no X display can be opened
+// [X] a clear error instead of Qt's abort when no X display can be opened, also when it
+//     goes away during start-up (QtDisplayLoss.cpp)
 // [X] Debian's fonts-wine Tahoma (/usr/share/wine/fonts/tahoma*.ttf) registered when present
 // [X] LC_TIME from the environment; LC_NUMERIC stays "C" for the program's number texts
 // [X] application activation reported on every change
@@ -17,6 +18,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/gui/Native.h"
+#include "vcl/qt/QtDisplayLoss.h"
 #include "vcl/qt/QtOutside.h"
 #include "vcl/qt/QtSessionEnd.h"
 #include "vcl/qt/X11Display.h"
@@ -29,18 +31,19 @@ char g_arg0[] = "dravenkel";
 char* g_argv[] = {g_arg0, nullptr};
 std::function<void(bool)> g_activation;
 
-// Qt aborts the process when its X11 platform cannot reach a display; find out first.
-void CheckDisplay() {
+// Qt aborts the process when its X11 platform cannot reach a display; find out first. True
+// when the X11 platform will be used (and the display was reached).
+bool CheckDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return;
+  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return false;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland && *wayland && !platform) return;
+    if (wayland && *wayland && !platform) return false;
     throw Exception("No desktop display to show the window on (DISPLAY is not set).");
   }
-  if (!CanOpenX11Display())
-    throw Exception(std::string("Cannot open the display \"") + display + "\".");
+  if (!CanOpenX11Display()) throw Exception(CannotOpenDisplayText());
+  return true;
 }
 
 void RegisterFonts() {
@@ -53,8 +56,8 @@ void RegisterFonts() {
 
 void EnsureEventLoop() {
   if (QCoreApplication::instance()) return;
-  CheckDisplay();
-  auto* app = new QApplication(g_argc, g_argv);  // lives as long as the process
+  const bool onX11 = CheckDisplay();
+  auto* app = MakeApplication(g_argc, g_argv, onX11);  // lives as long as the process
   app->setQuitOnLastWindowClosed(false);
   // QApplication takes every category from the environment; keep number texts plain.
   std::setlocale(LC_NUMERIC, "C");

@@ -7,7 +7,9 @@
 // [X] the display lost while the loop runs (Qt calls exit): OnDestroy of the application's
 //     forms runs first, then the process ends with status 0
 // [ ] the native windows are not torn down then (the display is gone; so is the process)
-// [ ] the display lost outside the application's loop: Qt's exit as it is (status 1)
+// [X] the display lost before the application's loop first runs: as an unreachable display
+//     (QtDisplayLoss.cpp)
+// [ ] the display lost after the application's loop has ended: Qt's exit as it is (status 1)
 #include "vcl/qt/QtSessionEnd.h"
 
 #include <fcntl.h>
@@ -23,6 +25,7 @@
 #include <thread>
 
 #include "vcl/Forms.h"
+#include "vcl/qt/QtDisplayLoss.h"
 
 namespace vcl::native {
 namespace {
@@ -121,6 +124,7 @@ ApplicationLoopScope::ApplicationLoopScope() {
   (void)registered;
   if (g_loopDepth == 0) g_loopThread = std::this_thread::get_id();
   ++g_loopDepth;
+  StartUpOver();
 }
 
 ApplicationLoopScope::~ApplicationLoopScope() {

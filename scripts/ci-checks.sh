@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# The CI's extra checks after the build and the tests: the C++ sources' formatting, then the
+# tests under the sanitizers (scripts/sanitize.sh).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/check-format.sh"
+bash "$top/scripts/sanitize.sh"
