@@ -8,3 +8,4 @@ build=${DRAVENKEL_BUILD_DIR:-$top/build}
 cd "$build"
 ctest --output-on-failure -j"$(nproc)"
 bash "$top/scripts/fuzz.sh" 60
+bash "$top/scripts/test-windows.sh"

@@ -48,9 +48,10 @@ class TThread {
  private:
   static void* Run(void* self);
   void Release();  // opens the start gate
+  struct Start;    // the platform's thread entry, where it differs from Run's signature
 
   THandle handle_ = 0;
-  std::uintptr_t thread_ = 0;  // pthread_t
+  std::uintptr_t thread_ = 0;  // pthread_t, or the Windows thread's HANDLE
   std::atomic<bool> terminated_{false};
   std::atomic<bool> ended_{false};
   std::mutex gate_;

@@ -2,8 +2,10 @@
 // Helpers of the engine tests: reference tables made with the generator, temporary
 // directories, waiting for threads and reading where they are pinned.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sched.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -39,15 +41,30 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<std:
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: the first free name of a counter that starts at a clock reading.
+    auto n = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt, ++n) {
+      auto candidate =
+          std::filesystem::temp_directory_path() / ("dravenkel-engine-" + std::to_string(n));
+      std::error_code ec;
+      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "dravenkel-engine-XXXXXX");
     path_ = mkdtemp(pattern.data()) ? pattern : "";
+#endif
   }
   ~TempDir() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
-  const std::filesystem::path& path() const { return path_; }
-  std::string dir() const { return path_.string() + "/"; }
+  const std::filesystem::path& path() const {
+    return path_;
+  }
+  std::string dir() const {
+    return path_.string() + "/";
+  }
 
  private:
   std::filesystem::path path_;
@@ -64,6 +81,7 @@ bool Eventually(Condition condition) {
   return true;
 }
 
+#ifndef _WIN32
 // The processors a task (0: the process's main thread) may run on, in the system's order.
 inline std::vector<int> PinnedTo(vcl::THandle task = 0) {
   cpu_set_t set;
@@ -74,3 +92,4 @@ inline std::vector<int> PinnedTo(vcl::THandle task = 0) {
     if (CPU_ISSET(c, &set)) cpus.push_back(c);
   return cpus;
 }
+#endif

@@ -120,4 +120,30 @@ std::vector<std::uint8_t> EncodePngRgba(const Image& image) {
   return out;
 }
 
+std::vector<std::uint8_t> EncodeIcoWithPng(const std::vector<std::uint8_t>& png, int width,
+                                           int height) {
+  std::vector<std::uint8_t> ico;
+  auto u16 = [&](unsigned v) {
+    ico.push_back(std::uint8_t(v));
+    ico.push_back(std::uint8_t(v >> 8));
+  };
+  auto u32 = [&](std::uint32_t v) {
+    u16(v & 0xFFFF);
+    u16(v >> 16);
+  };
+  u16(0);                                                 // reserved
+  u16(1);                                                 // an icon
+  u16(1);                                                 // one picture
+  ico.push_back(std::uint8_t(width >= 256 ? 0 : width));  // 0 stands for 256
+  ico.push_back(std::uint8_t(height >= 256 ? 0 : height));
+  ico.push_back(0);  // no palette
+  ico.push_back(0);  // reserved
+  u16(1);            // colour planes
+  u16(32);           // bits a pixel
+  u32(std::uint32_t(png.size()));
+  u32(6 + 16);  // the picture follows the one directory entry
+  ico.insert(ico.end(), png.begin(), png.end());
+  return ico;
+}
+
 }  // namespace pictures

@@ -12,5 +12,9 @@ namespace pictures {
 std::vector<std::uint8_t> EncodeBmp24(const Image& image);
 // A PNG file, 8-bit RGBA, not compressed (stored deflate blocks).
 std::vector<std::uint8_t> EncodePngRgba(const Image& image);
+// A Windows icon file holding one picture of `width` x `height` (at most 256) stored as the
+// PNG file `png`, as icon files since Windows Vista may.
+std::vector<std::uint8_t> EncodeIcoWithPng(const std::vector<std::uint8_t>& png, int width,
+                                           int height);
 
 }  // namespace pictures

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
   for (int t = 0; t < kTints; ++t) small.push_back(EncodeBmp24(MakeEmblem(16, Tint(t))));
 
   bool ok = WriteFile(folder + "/skin.bmp", skin) && WriteFile(folder + "/emblem.bmp", emblem) &&
-            WriteFile(folder + "/emblem.png", emblemPng);
+            WriteFile(folder + "/emblem.png", emblemPng) &&
+            WriteFile(folder + "/emblem.ico", EncodeIcoWithPng(emblemPng, 32, 32));
   for (int t = 0; t < kTints; ++t)
     ok = ok && WriteFile(folder + "/emblem16-" + std::to_string(t) + ".bmp", small[t]);
   // The desktop's icons of the installed program, one per icon theme size.

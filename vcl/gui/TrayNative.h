@@ -6,6 +6,7 @@
 
 #include "vcl/ImgList.h"
 #include "vcl/TrayIcon.h"
+#include "vcl/gui/Native.h"
 
 namespace vcl::native {
 

@@ -1,0 +1,66 @@
+// The session's stop request and the console, for runs without a window on Windows.
+// [X] Ctrl+C, Ctrl+Break and the console's close held from HoldStopSignals on and waited for
+//     with a timeout (a console control handler sets an event)
+// [X] whether standard output is a console
+// [X] a program started from a console (cmd, PowerShell) writes to it: as a windowed program
+//     it has none of its own, so it attaches to its parent's where its output goes nowhere
+#include "vcl/Console.h"
+
+#include <cstdio>
+
+#include "vcl/win32/Win32.h"
+
+namespace vcl {
+namespace {
+
+HANDLE StopEvent() {
+  static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset
+  return event;
+}
+
+BOOL WINAPI OnConsoleControl(DWORD type) {
+  switch (type) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+      SetEvent(StopEvent());
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+bool Unconnected(DWORD which) {
+  HANDLE h = GetStdHandle(which);
+  return h == nullptr || h == INVALID_HANDLE_VALUE;
+}
+
+// Before main: standard output and error of a windowed program started from a console.
+struct AttachToParentConsole {
+  AttachToParentConsole() {
+    const bool out = Unconnected(STD_OUTPUT_HANDLE), err = Unconnected(STD_ERROR_HANDLE);
+    if (!out && !err) return;  // redirected, or run under Wine from a terminal
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;  // started from the desktop
+    if (out) std::freopen("CONOUT$", "w", stdout);
+    if (err) std::freopen("CONOUT$", "w", stderr);
+  }
+} attachToParentConsole;
+
+}  // namespace
+
+void HoldStopSignals() {
+  StopEvent();
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool WaitForStopRequest(int milliseconds) {
+  return WaitForSingleObject(StopEvent(), DWORD(milliseconds < 0 ? 0 : milliseconds)) ==
+         WAIT_OBJECT_0;
+}
+
+bool StandardOutputIsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+}  // namespace vcl

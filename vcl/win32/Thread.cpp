@@ -1,0 +1,67 @@
+// TThread on Windows threads: CreateThread suspended, ResumeThread to run Execute, the
+// thread's HANDLE as its Handle (what SetThreadPriority and SetThreadAffinityMask take).
+// The thread starts with the floating-point settings Windows gives new threads (53-bit x87
+// precision); the check workers load their own control word.
+#include <string>
+
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+#include "vcl/win32/Win32.h"
+
+namespace vcl {
+
+struct TThread::Start {
+  static DWORD WINAPI Routine(LPVOID self) {
+    TThread::Run(self);
+    return 0;
+  }
+};
+
+TThread::TThread(bool CreateSuspended) {
+  if (!CreateSuspended)
+    throw Exception("Thread creation error: threads are created suspended and started by Resume");
+  DWORD id = 0;
+  HANDLE h = CreateThread(nullptr, 0, &Start::Routine, this, CREATE_SUSPENDED, &id);
+  if (!h) throw Exception("Thread creation error: " + std::to_string(GetLastError()));
+  thread_ = std::uintptr_t(h);
+  handle_ = THandle(h);
+  published_ = true;
+}
+
+TThread::~TThread() {
+  Terminate();
+  HANDLE h = reinterpret_cast<HANDLE>(thread_);
+  if (GetThreadId(h) != GetCurrentThreadId()) WaitForSingleObject(h, INFINITE);
+  CloseHandle(h);
+}
+
+void TThread::Resume() {
+  Release();
+}
+
+void TThread::Terminate() {
+  terminated_.store(true, std::memory_order_release);
+  Release();
+}
+
+void TThread::Release() {
+  std::lock_guard<std::mutex> hold(gate_);
+  if (released_) return;
+  released_ = true;
+  ResumeThread(reinterpret_cast<HANDLE>(thread_));
+}
+
+void* TThread::Run(void* self) {
+  auto* t = static_cast<TThread*>(self);
+  if (!t->Terminated()) {
+    try {
+      t->Execute();
+    } catch (...) {
+      // An exception cannot leave a thread; like a fault, it just ends Execute.
+    }
+  }
+  t->ended_.store(true, std::memory_order_release);
+  return nullptr;
+}
+
+}  // namespace vcl

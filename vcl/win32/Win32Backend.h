@@ -1,0 +1,36 @@
+#pragma once
+// What the Win32 backend's files share: the module, the hidden application window that
+// receives timers and activation, and the guard at the edge of every message handler.
+// Backend use only; include after every vcl/ header.
+#include "vcl/Forms.h"
+#include "vcl/win32/Win32.h"
+// After <windows.h>, which they rest on.
+#include <commctrl.h>
+#include <shellapi.h>
+
+namespace vcl::win32 {
+
+// Private messages of the backend's windows.
+enum : UINT {
+  WM_DRAVENKEL_FLUSH = WM_APP + 1,  // a form window: paint what waits (Window::PostFlush)
+  WM_DRAVENKEL_TRAY = WM_APP + 2,   // a tray icon's window: the user acted on the icon
+};
+
+HINSTANCE Module();
+// The hidden top-level window of the application (created by EnsureEventLoop). Timers tick
+// through it. User-interface thread only.
+HWND ApplicationWindow();
+// Called by the application window for WM_TIMER (Win32Timer.cpp).
+void TimerTicked(UINT_PTR id);
+
+// Runs f; whatever escapes goes to the application's error box.
+template <class F>
+void Guarded(F&& f) {
+  try {
+    f();
+  } catch (...) {
+    Application->HandleException(nullptr);
+  }
+}
+
+}  // namespace vcl::win32
