@@ -50,6 +50,51 @@ TEST_F(FormTest, StartUpFitsTheWindowCountsProcessorsAndStartsOneWorkerOfEachKin
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
 }
 
+// Start-up restores both settings, then loads the reference data, then starts the workers.
+// What each step finds done is seen as the log writes a line (the start line before the
+// settings; fI.dat, missing, while loading the data) and as each worker thread is created.
+TEST_F(FormTest, StartUpRestoresTheSettingsThenLoadsTheDataThenStartsTheWorkers) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Zemblux\\DravenKel", true));
+    reg.WriteInteger("AutoShutdown", 1);
+  }
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
+    reg.WriteString("DravenKel", outside.exeName);
+  }
+  WriteData("fF.dat", apptest::Generated(apptest::SmallFloat));
+  std::vector<std::string> seen;
+  auto done = [&](const std::string& at) {
+    const TForm1* f = Form1;
+    std::string what = at + ":";
+    if (f && f->lb10 && f->lb10->Tag() == 1) what += " AutoShutdown";
+    if (f && f->lbut2 && f->lbut2->Tag() == 1) what += " Autorun";
+    if (f && f->FloatIterations != 0) what += " fF.dat";
+    if (f && f->FloatWorkers[0]) what += " fCheck";
+    seen.push_back(what);
+  };
+  outside.onNow = [&] { done("log"); };
+  outside.onThreadCall = [&](TThreadCall call) {
+    if (call == TThreadCall::Create) done("thread");
+  };
+  TForm1& f = Create();
+  outside.onNow = nullptr;
+  outside.onThreadCall = nullptr;
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "log:",
+                      "log: AutoShutdown Autorun fF.dat",
+                      "thread: AutoShutdown Autorun fF.dat",
+                      "thread: AutoShutdown Autorun fF.dat fCheck",
+                  }));
+  EXPECT_EQ(LogMessages(),
+            (std::vector<std::string>{"Dravenkel started!", "Reference data not found: fI.dat"}));
+  // The worker runs with what was loaded.
+  EXPECT_EQ(f.FloatWorkers[0]->Iterations, apptest::SmallFloat.Iterations);
+  EXPECT_EQ(f.FloatWorkers[0]->Reference, f.FloatReference);
+}
+
 TEST_F(FormTest, MissingReferenceDataIsLoggedWhileLoadingAfterTheStartLine) {
   TForm1& f = Create();
   EXPECT_EQ(LogMessages(),
