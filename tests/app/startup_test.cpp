@@ -203,13 +203,35 @@ TEST_F(FormTest, ATableTooLargeToHoldIsReportedAndEndsTheApplicationAfterStartin
   EXPECT_NE(f.FloatWorkers[0], nullptr);
 }
 
+// The application's activation renders the lens: the screen beneath the window is read
+// again and the window shows the new frame at once. Over a black desktop the pink-violet
+// glass shows red over green; over a green one, green over red. Deactivation renders
+// nothing.
 TEST_F(FormTest, ApplicationActivationRedrawsTheLensThroughFormActivate) {
   TForm1& f = Create();
-  EXPECT_TRUE(bool(Application->OnActivate));
-  // Deactivation makes the window top-most again; neither raises anything.
   FormDriver drive(f);
+  f.Show();
+  auto greener = [&] {
+    int n = 0;
+    const TBitmap& shown = drive.Frame();
+    for (int y = 0; y < shown.Height(); ++y)
+      for (int x = 0; x < shown.Width(); ++x)
+        n += shown.ScanLine(y)[3 * x + 1] > shown.ScanLine(y)[3 * x + 2];
+    return n;
+  };
+  const int pixels = f.Width() * f.Height();
+  ASSERT_LT(greener(), pixels / 10);
+  const int captures = outside.Count("Capture");
+  const int presented = drive.FramesPresentedAtOnce();
+  outside.captureGreen = 255;
   drive.ActivateApplication();
+  EXPECT_EQ(outside.Count("Capture"), captures + 1);
+  EXPECT_EQ(outside.Texts("Capture").back(),
+            std::to_string(f.Left()) + "," + std::to_string(f.Top()) + ",269,202");
+  EXPECT_EQ(drive.FramesPresentedAtOnce(), presented + 1);
+  EXPECT_GT(greener(), pixels / 2);
   drive.Deactivate();
+  EXPECT_EQ(outside.Count("Capture"), captures + 1);
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
 }
 
