@@ -25,7 +25,8 @@ void Overlay(const std::uint8_t* bytes, std::size_t size, Header& h) {
   std::memcpy(image + 4, &h.Stride, 4);
   std::memcpy(image + 8, &h.SeedA, half);
   std::memcpy(image + 8 + half, &h.SeedB, half);
-  std::memcpy(image, bytes, std::min(size, Header::Size));
+  // An empty file has no bytes at all (and may come with a null pointer).
+  if (size > 0) std::memcpy(image, bytes, std::min(size, Header::Size));
   std::memcpy(&h.Iterations, image, 4);
   std::memcpy(&h.Stride, image + 4, 4);
   std::memcpy(&h.SeedA, image + 8, half);

@@ -9,3 +9,4 @@ cd "$build"
 ctest --output-on-failure -j"$(nproc)"
 bash "$top/scripts/fuzz.sh" 60
 bash "$top/scripts/test-windows.sh"
+bash "$top/scripts/ci-checks.sh"

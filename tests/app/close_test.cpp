@@ -49,6 +49,7 @@ TEST_P(CloseTest, TheCloseCommandStopsTheMonitorFreesEveryWorkerAndEndsTheApplic
   EXPECT_EQ(Log(), log);
   EXPECT_EQ(outside.Count("Beep"), beeps);
 
+  f.FreeReferenceData();  // the program leaves the tables to the process's end; a test cannot
   f.Free();
   Form1 = nullptr;
   EXPECT_EQ(LogMessages().back(), "Dravenkel Destroyed!");

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -21,18 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Processor time a thread has used so far, in nanoseconds. A resumed thread that was not
-// yet scheduled when told to stop skips Execute, so tests that need a worker inside its
-// loop wait until it has run for a while first.
-std::uint64_t RunTime(vcl::THandle handle) {
-  std::ifstream in("/proc/self/task/" + std::to_string(handle) + "/schedstat");
-  std::uint64_t ns = 0;
-  in >> ns;
-  return ns;
-}
-
-bool Running(vcl::THandle handle) {
-  return Eventually([&] { return RunTime(handle) > 2'000'000; });
+// True once the worker has completed a pass, so it is inside its loop: a stop from then on
+// ends that loop. (Processor time used proves nothing: a new thread can spend milliseconds
+// before it reaches Execute, and a stop that comes first skips Execute, without Finished.)
+template <class Worker>
+bool Running(const Worker& w) {
+  return Eventually([&] { return w.Passes.load() > 0; });
 }
 
 // A run state with small tables of both kinds, freed with it; the test stops its workers.
@@ -110,7 +103,7 @@ TEST(FloatWorker, LoadsItsOwnPrecisionWhateverItsCreatorUses) {
   fill(w);
   w.Resume();
   SetFloatControlWord(saved);
-  ASSERT_TRUE(Running(w.Handle));
+  ASSERT_TRUE(Running(w));
   w.Terminate();
   ASSERT_TRUE(Eventually([&] { return w.Finished.load(); }));
   EXPECT_EQ(w.Errors, 0);
@@ -124,7 +117,7 @@ TEST_F(Pool, WorkersWithoutDataRunEmptyPassesAndStillStop) {
   state.StartWorkers();
   fCheck* f = state.FloatWorkers[0];
   iCheck* i = state.IntWorkers[0];
-  ASSERT_TRUE(Running(f->Handle) && Running(i->Handle));
+  ASSERT_TRUE(Running(*f) && Running(*i));
   f->Terminate();
   i->Terminate();
   EXPECT_TRUE(Eventually([&] { return f->Finished && i->Finished; }));
@@ -133,7 +126,8 @@ TEST_F(Pool, WorkersWithoutDataRunEmptyPassesAndStillStop) {
 }
 
 TEST_F(Pool, AStopInTheMiddleOfAPassFinishesWithTheCursorAtZero) {
-  // One pass of a million iterations takes far longer than the wait below.
+  // A pass of a million iterations takes about 10 ms: the stop, sent as soon as the first
+  // pass is seen complete, comes in the middle of the second.
   std::vector<std::int32_t> big = IntTable({1000000, 1000, 1009, -2003});
   iCheck w(true);
   w.Reference = big.data();
@@ -142,7 +136,7 @@ TEST_F(Pool, AStopInTheMiddleOfAPassFinishesWithTheCursorAtZero) {
   w.SeedA = 1009;
   w.SeedB = -2003;
   w.Resume();
-  ASSERT_TRUE(Running(w.Handle));  // a pass takes about 10 ms of processor time
+  ASSERT_TRUE(Running(w));  // the next pass takes about 10 ms of processor time
   w.Terminate();
   ASSERT_TRUE(Eventually([&] { return w.Finished.load(); }));
   EXPECT_EQ(w.Cursor, 0);
