@@ -29,6 +29,8 @@ for arch in win64 win32; do
   else
     cmake --build "$out/$arch" -j"$jobs" --target Dravenkel reference_data
   fi
+  # The program holds no test drivers (they live in vcl_gui_testing, linked only by tests).
+  bash "$top/tests/support/no-test-code" "$triplet-nm" "$out/$arch/bin/Dravenkel.exe" "$out/$arch/vcl/libvcl_gui.a"
 
   # The zip: the program (without its debugging information), the data, a short README.
   version=$(sed -n 's/^project(Dravenkel VERSION \([0-9.]*\).*/\1/p' "$top/CMakeLists.txt")

@@ -1,6 +1,6 @@
 #pragma once
 // Drives a form's own event dispatch in tests, without a real mouse, window manager or clock:
-// the same entry points the desktop backend calls. Link vcl_gui. Run tests offscreen
+// the same entry points the desktop backend calls. Link vcl_gui_testing. Run tests offscreen
 // (QT_QPA_PLATFORM=offscreen) with a vcl::TestOutside installed before Application->Initialize.
 //
 //   vcl::TestOutside outside;          // dialogs answered from a script, nothing reaches out

@@ -1,6 +1,6 @@
 #pragma once
 // A clock for tests that drives every TTimer created while it exists, instead of the event
-// loop's: time moves only when the test calls Advance. Link vcl_gui.
+// loop's: time moves only when the test calls Advance. Link vcl_gui_testing.
 //
 //   vcl::ManualClock clock;            // before the timers are created
 //   vcl::TTimer timer(nullptr);        // enabled, 1000 ms

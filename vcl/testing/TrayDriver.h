@@ -1,7 +1,8 @@
 #pragma once
 // Acts on a tray icon as the desktop's notification area would, and reads back what the
-// icon gives the desktop to show, without a real tray. Link vcl_gui; run offscreen
-// (QT_QPA_PLATFORM=offscreen) after Application->Initialize.
+// icon gives the desktop to show, without a real tray. Link vcl_gui_testing; run offscreen
+// (QT_QPA_PLATFORM=offscreen) after Application->Initialize. Qt backend only: Win32 has none
+// yet (its tests drive the icon end to end under Wine).
 //
 //   vcl::TrayDriver tray(*form->ti);
 //   tray.LeftClick();                  // OnClick through the dispatch point

@@ -5,7 +5,8 @@
 // [X] added again when Explorer restarts (the registered "TaskbarCreated" message)
 // [X] whether the desktop has a notification area (its Shell_TrayWnd window exists)
 // [ ] balloon messages and animation (the program uses neither)
-// [ ] a test driver (vcl/testing/TrayDriver.h): the Wine tests drive the icon end to end
+// [ ] a test driver (vcl/testing/TrayDriver.h, in vcl/testing/win32/): the Wine tests drive
+//     the icon end to end
 #include <vector>
 
 #include "vcl/gui/TrayNative.h"
