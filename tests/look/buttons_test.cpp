@@ -22,8 +22,9 @@ vcl::TColor Shown(const FormDriver& drive, int x, int y) {
   return vcl::ColorFromRGB(p[2], p[1], p[0]);
 }
 
-// How many pixels of the window's picture inside `r` are lime, and how many red.
-std::pair<int, int> LimeAndRed(const FormDriver& drive, const vcl::TRect& r) {
+// The colour the window's picture shows text in inside `r`: "lime" or "red" when its pixels
+// of face colours are all of that one, "none" or "both" otherwise.
+std::string TextColour(const FormDriver& drive, const vcl::TRect& r) {
   int lime = 0, red = 0;
   for (int y = r.Top; y < r.Bottom; ++y)
     for (int x = r.Left; x < r.Right; ++x) {
@@ -31,7 +32,10 @@ std::pair<int, int> LimeAndRed(const FormDriver& drive, const vcl::TRect& r) {
       lime += p[1] > 200 && p[2] < 60 && p[0] < 60;
       red += p[2] > 200 && p[1] < 60 && p[0] < 60;
     }
-  return {lime, red};
+  return lime > 5 && red == 0   ? "lime"
+         : red > 5 && lime == 0 ? "red"
+         : lime || red          ? "both"
+                                : "none";
 }
 
 // For every pair: the pointer on the shadow's uncovered strip, then on the face (leave
@@ -75,9 +79,7 @@ TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLimeAlsoWhileP
       f.Update();
       ASSERT_EQ(drive.MouseTarget(), p.face);
       EXPECT_EQ(p.face->Font()->Color(), clLime) << "held";
-      const auto [lime, red] = LimeAndRed(drive, r);
-      EXPECT_GT(lime, 5) << "held";
-      EXPECT_EQ(red, 0) << "held";
+      EXPECT_EQ(TextColour(drive, r), "lime") << "held";
       if (!p.shadow) {
         EXPECT_EQ(Shown(drive, r.Left, r.Top), vcl::clBtnShadow) << "sunk in";
         EXPECT_EQ(Shown(drive, r.Right - 1, r.Bottom - 1), vcl::clBtnHighlight) << "sunk in";
@@ -87,9 +89,7 @@ TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLimeAlsoWhileP
       f.Update();
       EXPECT_EQ(drive.MouseTarget(), p.face);
       EXPECT_EQ(p.face->Font()->Color(), clRed) << "held off";
-      const auto [limeOff, redOff] = LimeAndRed(drive, r);
-      EXPECT_EQ(limeOff, 0) << "held off";
-      EXPECT_GT(redOff, 5) << "held off";
+      EXPECT_EQ(TextColour(drive, r), "red") << "held off";
       if (!p.shadow) {
         EXPECT_NE(Shown(drive, r.Left, r.Top), vcl::clBtnShadow) << "held off";
       }
