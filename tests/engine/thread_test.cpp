@@ -36,8 +36,10 @@ class Probe : public vcl::TThread {
   void Execute() override {
     ++runs;
     if (throws_) throw std::runtime_error("escapes Execute");
+    // Read now: a stop by destruction comes once this class's part of the object is gone.
+    std::atomic<int>* const left = left_;
     while (!Terminated()) std::this_thread::sleep_for(1ms);
-    if (left_) ++*left_;
+    if (left) ++*left;
   }
 
  private:
