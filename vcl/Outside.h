@@ -56,6 +56,15 @@ struct TScreenSize {
   int Width = 0, Height = 0;
 };
 
+// The thread calls that place a TThread, as they are made (see Outside::ThreadCalled).
+enum class TThreadCall {
+  Create,            // a TThread was created, suspended
+  SetPriority,       // SetThreadPriority; the value is the level
+  SetAffinityMask,   // SetThreadAffinityMask; the value is the mask
+  SetAffinityIndex,  // SetThreadAffinityIndex; the value is the processor's index
+  Resume             // TThread::Resume
+};
+
 class Outside {
  public:
   virtual ~Outside() = default;
@@ -108,10 +117,20 @@ class Outside {
     (void)nice;
     return false;
   }
+
+  // Told of each call that creates, places or resumes a TThread, before the call acts:
+  // `thread` is the TThread's Handle, `value` the call's argument (0 for Create and Resume).
+  // Nothing here acts on it; a test double records the order of the calls. Any thread.
+  virtual void ThreadCalled(TThreadCall call, std::uintptr_t thread, std::int64_t value) {
+    (void)call;
+    (void)thread;
+    (void)value;
+  }
 };
 
 // The Outside in force: the installed one, else the process-wide SystemOutside.
-// User-interface thread only, except ProcessorCount, which any thread may call.
+// User-interface thread only, except ProcessorCount and ThreadCalled, which any thread may
+// call.
 Outside& outside();
 // Installs `o` (not owned; must outlive its use), or with nullptr goes back to SystemOutside.
 void SetOutside(Outside* o);

@@ -4,7 +4,8 @@
 // [X] SetThreadAffinityMask, SetThreadAffinityIndex (processor k = k-th one allowed)
 // [X] SetThreadPriority, GetThreadPriority, SetPriorityClass, GetCurrentProcess
 // Results follow the usual convention (non-zero on success); callers may ignore them, and
-// a failed call changes nothing.
+// a failed call changes nothing. The thread calls are told to the seam (Outside::ThreadCalled)
+// first.
 #include <cstdint>
 
 #include "vcl/Classes.h"

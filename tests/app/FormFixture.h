@@ -26,13 +26,25 @@
 
 namespace apptest {
 
-// The test double, with a hook at every shutdown request (to see the log at that moment).
+// The test double, with hooks to see the program's state at the moment of a call: every
+// shutdown request, every reading of the clock (the log reads it once for each line) and
+// every thread call (a TThread's creation, placement or resumption).
 class Outside : public vcl::TestOutside {
  public:
   std::function<void()> onShutdown;
+  std::function<void()> onNow;
+  std::function<void(vcl::TThreadCall)> onThreadCall;
   void RequestShutdown(const std::string& message) override {
     vcl::TestOutside::RequestShutdown(message);
     if (onShutdown) onShutdown();
+  }
+  vcl::TLocalTime Now() override {
+    if (onNow) onNow();
+    return vcl::TestOutside::Now();
+  }
+  void ThreadCalled(vcl::TThreadCall call, std::uintptr_t thread, std::int64_t value) override {
+    if (onThreadCall) onThreadCall(call);
+    vcl::TestOutside::ThreadCalled(call, thread, value);
   }
 };
 

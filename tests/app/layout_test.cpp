@@ -39,6 +39,79 @@ TEST_F(FormTest, ControlsAreCreatedInTheResourcesOrder) {
   EXPECT_EQ(f.im->Height(), 202);
 }
 
+// Where every label and speed button stands and how large it is, as the form resource lays
+// them out. A label that sizes itself takes the size of its text: as high as the design,
+// exactly as wide as its text measures, which this desktop's Tahoma makes up to 2 pixels
+// narrower or wider than the design's. Start-up moves none of them and rewrites only the
+// processor count's text.
+TEST_F(FormTest, LabelsAndSpeedButtonsStandAtTheirRectangles) {
+  struct Place {
+    const char* name;
+    TRect bounds;
+    bool fitsText;
+  } layout[] = {
+      {"Label1", Bounds(32, 32, 80, 14), true},
+      {"Label2", Bounds(32, 67, 129, 13), false},
+      {"Label3", Bounds(32, 78, 129, 13), false},
+      {"Label4", Bounds(176, 67, 24, 14), true},
+      {"Label5", Bounds(176, 78, 24, 14), true},
+      {"Label6", Bounds(31, 31, 80, 14), true},
+      {"Label7", Bounds(31, 66, 129, 13), false},
+      {"Label8", Bounds(175, 66, 24, 14), true},
+      {"Label9", Bounds(31, 77, 129, 13), false},
+      {"Label10", Bounds(175, 77, 24, 14), true},
+      {"Label11", Bounds(16, 216, 233, 19), false},
+      {"Label12", Bounds(16, 241, 233, 19), false},
+      {"Label13", Bounds(15, 215, 233, 19), false},
+      {"Label14", Bounds(15, 240, 233, 19), false},
+      {"Label15", Bounds(17, 267, 233, 19), false},
+      {"Label16", Bounds(16, 266, 233, 19), false},
+      {"SpeedButton1", Bounds(194, 24, 23, 21), false},
+      {"SpeedButton2", Bounds(223, 24, 23, 21), false},
+      {"lbut1", Bounds(34, 131, 54, 16), true},
+      {"lbut2", Bounds(32, 128, 54, 16), true},
+      {"lbut3", Bounds(144, 131, 66, 16), true},
+      {"lbut4", Bounds(141, 128, 66, 16), true},
+      {"lb5", Bounds(34, 153, 40, 16), true},
+      {"lb6", Bounds(32, 150, 40, 16), true},
+      {"lb7", Bounds(144, 153, 34, 16), true},
+      {"lb8", Bounds(141, 150, 34, 16), true},
+      {"lb9", Bounds(34, 109, 97, 16), true},
+      {"lb10", Bounds(32, 106, 97, 16), true},
+  };
+  auto text = [](const TRect& r) {
+    return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Width()) +
+           "x" + std::to_string(r.Height());
+  };
+  auto check = [&](TForm& form, const char* when) {
+    for (const Place& p : layout) {
+      SCOPED_TRACE(std::string(p.name) + " " + when);
+      TControl* c = nullptr;
+      for (int i = 0; i < form.ControlCount(); ++i)
+        if (form.Controls(i)->Name() == p.name) c = form.Controls(i);
+      ASSERT_NE(c, nullptr);
+      const TRect b = c->BoundsRect();
+      if (!p.fitsText) {
+        EXPECT_EQ(text(b), text(p.bounds));
+        continue;
+      }
+      auto* label = static_cast<TLabel*>(c);
+      TCanvas& canvas = *label->Canvas();
+      canvas.Font()->Assign(*label->Font());
+      const int width = canvas.TextWidth(label->Caption());
+      EXPECT_EQ(text(b), text(Bounds(p.bounds.Left, p.bounds.Top, width, p.bounds.Height())));
+      if (label->Caption() != "Processors: 1") {
+        EXPECT_LE(std::abs(width - p.bounds.Width()), 2) << text(b);
+      }
+    }
+  };
+  {
+    TForm1 resource(nullptr);  // the form resource alone: no start-up
+    check(resource, "in the resource");
+  }
+  check(Create(), "after start-up");
+}
+
 // Every text is a shadow label and a face label drawn over it, offset by a fixed step.
 TEST_F(FormTest, LabelPairsShadowThenFaceInTahomaBold) {
   TForm1& f = Create();

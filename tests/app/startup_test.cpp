@@ -50,6 +50,51 @@ TEST_F(FormTest, StartUpFitsTheWindowCountsProcessorsAndStartsOneWorkerOfEachKin
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
 }
 
+// Start-up restores both settings, then loads the reference data, then starts the workers.
+// What each step finds done is seen as the log writes a line (the start line before the
+// settings; fI.dat, missing, while loading the data) and as each worker thread is created.
+TEST_F(FormTest, StartUpRestoresTheSettingsThenLoadsTheDataThenStartsTheWorkers) {
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Zemblux\\DravenKel", true));
+    reg.WriteInteger("AutoShutdown", 1);
+  }
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Run", true));
+    reg.WriteString("DravenKel", outside.exeName);
+  }
+  WriteData("fF.dat", apptest::Generated(apptest::SmallFloat));
+  std::vector<std::string> seen;
+  auto done = [&](const std::string& at) {
+    const TForm1* f = Form1;
+    std::string what = at + ":";
+    if (f && f->lb10 && f->lb10->Tag() == 1) what += " AutoShutdown";
+    if (f && f->lbut2 && f->lbut2->Tag() == 1) what += " Autorun";
+    if (f && f->FloatIterations != 0) what += " fF.dat";
+    if (f && f->FloatWorkers[0]) what += " fCheck";
+    seen.push_back(what);
+  };
+  outside.onNow = [&] { done("log"); };
+  outside.onThreadCall = [&](TThreadCall call) {
+    if (call == TThreadCall::Create) done("thread");
+  };
+  TForm1& f = Create();
+  outside.onNow = nullptr;
+  outside.onThreadCall = nullptr;
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      "log:",
+                      "log: AutoShutdown Autorun fF.dat",
+                      "thread: AutoShutdown Autorun fF.dat",
+                      "thread: AutoShutdown Autorun fF.dat fCheck",
+                  }));
+  EXPECT_EQ(LogMessages(),
+            (std::vector<std::string>{"Dravenkel started!", "Reference data not found: fI.dat"}));
+  // The worker runs with what was loaded.
+  EXPECT_EQ(f.FloatWorkers[0]->Iterations, apptest::SmallFloat.Iterations);
+  EXPECT_EQ(f.FloatWorkers[0]->Reference, f.FloatReference);
+}
+
 TEST_F(FormTest, MissingReferenceDataIsLoggedWhileLoadingAfterTheStartLine) {
   TForm1& f = Create();
   EXPECT_EQ(LogMessages(),
@@ -158,13 +203,35 @@ TEST_F(FormTest, ATableTooLargeToHoldIsReportedAndEndsTheApplicationAfterStartin
   EXPECT_NE(f.FloatWorkers[0], nullptr);
 }
 
+// The application's activation renders the lens: the screen beneath the window is read
+// again and the window shows the new frame at once. Over a black desktop the pink-violet
+// glass shows red over green; over a green one, green over red. Deactivation renders
+// nothing.
 TEST_F(FormTest, ApplicationActivationRedrawsTheLensThroughFormActivate) {
   TForm1& f = Create();
-  EXPECT_TRUE(bool(Application->OnActivate));
-  // Deactivation makes the window top-most again; neither raises anything.
   FormDriver drive(f);
+  f.Show();
+  auto greener = [&] {
+    int n = 0;
+    const TBitmap& shown = drive.Frame();
+    for (int y = 0; y < shown.Height(); ++y)
+      for (int x = 0; x < shown.Width(); ++x)
+        n += shown.ScanLine(y)[3 * x + 1] > shown.ScanLine(y)[3 * x + 2];
+    return n;
+  };
+  const int pixels = f.Width() * f.Height();
+  ASSERT_LT(greener(), pixels / 10);
+  const int captures = outside.Count("Capture");
+  const int presented = drive.FramesPresentedAtOnce();
+  outside.captureGreen = 255;
   drive.ActivateApplication();
+  EXPECT_EQ(outside.Count("Capture"), captures + 1);
+  EXPECT_EQ(outside.Texts("Capture").back(),
+            std::to_string(f.Left()) + "," + std::to_string(f.Top()) + ",269,202");
+  EXPECT_EQ(drive.FramesPresentedAtOnce(), presented + 1);
+  EXPECT_GT(greener(), pixels / 2);
   drive.Deactivate();
+  EXPECT_EQ(outside.Count("Capture"), captures + 1);
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
 }
 

@@ -6,7 +6,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -15,6 +18,7 @@
 #include "engine/Unit3.h"
 #include "engine/Unit4.h"
 #include "vcl/Windows.h"
+#include "vcl/testing/TestOutside.h"
 
 namespace {
 
@@ -60,6 +64,82 @@ TEST_F(Pool, OneWrongEntryMakesEveryWorkerOfThatKindCountErrors) {
   for (unsigned k = 0; k < MaxProcessors; ++k) {
     EXPECT_EQ(state.FloatWorkers[k], nullptr);
     EXPECT_EQ(state.IntWorkers[k], nullptr);
+  }
+}
+
+// The thread calls the pool made, in order, each named by its worker: "F3 Mask 8" is the
+// affinity mask of the floating-point worker in slot 3, "I0 Resume" the integer worker of
+// slot 0 let run.
+std::vector<std::string> ThreadCalls(const vcl::TestOutside& outside, const TRunState& state) {
+  std::map<std::string, std::string> workers;  // Handle -> name
+  for (unsigned k = 0; k < MaxProcessors; ++k) {
+    if (state.FloatWorkers[k])
+      workers[std::to_string(state.FloatWorkers[k]->Handle)] = "F" + std::to_string(k);
+    if (state.IntWorkers[k])
+      workers[std::to_string(state.IntWorkers[k]->Handle)] = "I" + std::to_string(k);
+  }
+  std::vector<std::string> calls;
+  for (const std::string& text : outside.Texts("Thread")) {
+    std::istringstream in(text);
+    std::string call, handle, value;
+    in >> call >> handle >> value;
+    const auto worker = workers.find(handle);
+    calls.push_back((worker == workers.end() ? "?" : worker->second) + " " + call +
+                    (value.empty() ? "" : " " + value));
+  }
+  return calls;
+}
+
+// Every floating-point worker is created, lowered to below normal (-1), pinned and let run
+// before the first integer worker is created; the integer workers then follow the same way.
+// Slot k is pinned by the mask 1 << k; the 32-bit mask runs out at slot 32, so from there
+// on a slot is pinned by its index. Each kind's masks start again at 1.
+TEST_F(Pool, WorkersAreMadeOneKindAfterTheOtherEachLoweredThenPinnedThenResumed) {
+  struct Case {
+    unsigned processors;
+    const char* lastSlot;  // how the last slot of each kind is pinned
+  } cases[] = {
+      {1, "Mask 1"},    {2, "Mask 2"},    {31, "Mask 1073741824"}, {32, "Mask 2147483648"},
+      {33, "Index 32"}, {64, "Index 63"}, {65, "Index 64"},        {MaxProcessors, "Index 127"},
+  };
+  // The double also stops each worker as soon as its slot holds it (at its priority call):
+  // stopped before it ever runs, it skips Execute, so none of the hundreds made here spins.
+  struct Recorder : vcl::TestOutside {
+    TRunState* pool = nullptr;
+    void ThreadCalled(vcl::TThreadCall call, std::uintptr_t thread, std::int64_t value) override {
+      vcl::TestOutside::ThreadCalled(call, thread, value);
+      if (call != vcl::TThreadCall::SetPriority) return;
+      for (unsigned k = 0; k < MaxProcessors; ++k)
+        for (vcl::TThread* w : {static_cast<vcl::TThread*>(pool->FloatWorkers[k]),
+                                static_cast<vcl::TThread*>(pool->IntWorkers[k])})
+          if (w && w->Handle == thread) w->Terminate();
+    }
+  } outside;
+  outside.pool = &state;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.processors);
+    outside.events.clear();
+    state.ProcessorCount = c.processors;
+    state.StartWorkers();
+    std::vector<std::string> expected;
+    for (const char* kind : {"F", "I"})
+      for (unsigned k = 0; k < c.processors; ++k) {
+        const std::string w = kind + std::to_string(k);
+        const std::string pin =
+            k < 32 ? "Mask " + std::to_string(std::uint64_t(1) << k) : "Index " + std::to_string(k);
+        expected.insert(expected.end(),
+                        {w + " Create", w + " Priority -1", w + " " + pin, w + " Resume"});
+      }
+    const std::vector<std::string> calls = ThreadCalls(outside, state);
+    EXPECT_EQ(calls, expected);
+    const std::string last = std::to_string(c.processors - 1) + " " + c.lastSlot;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "F" + last), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "I" + last), 1);
+    if (c.processors < MaxProcessors) {
+      EXPECT_EQ(state.FloatWorkers[c.processors], nullptr);
+      EXPECT_EQ(state.IntWorkers[c.processors], nullptr);
+    }
+    state.StopWorkers();
   }
 }
 

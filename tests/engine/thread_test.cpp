@@ -24,10 +24,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Counts its runs; runs until told to stop, or throws when asked to.
+// Counts its runs; runs until told to stop, or throws when asked to. When given `left`, it
+// adds one to it as the last thing Execute does (the counter outlives the thread object).
 class Probe : public vcl::TThread {
  public:
-  explicit Probe(bool throws = false) : TThread(true), throws_(throws) {}
+  explicit Probe(bool throws = false, std::atomic<int>* left = nullptr)
+      : TThread(true), throws_(throws), left_(left) {}
   std::atomic<int> runs{0};
 
  protected:
@@ -35,10 +37,12 @@ class Probe : public vcl::TThread {
     ++runs;
     if (throws_) throw std::runtime_error("escapes Execute");
     while (!Terminated()) std::this_thread::sleep_for(1ms);
+    if (left_) ++*left_;
   }
 
  private:
   bool throws_;
+  std::atomic<int>* left_;
 };
 
 TEST(TThread, RunsExecuteOnceOnlyAfterResume) {
@@ -64,13 +68,18 @@ TEST(TThread, AThreadStoppedBeforeItRanSkipsExecuteAndEnds) {
   EXPECT_EQ(t.runs, 0);
 }
 
+// Destroying a thread that never ran lets it end without running Execute; destroying a
+// running one returns only once its Execute has seen Terminated and left.
 TEST(TThread, DestructionStopsAndWaitsForRunningAndNeverRunThreads) {
-  auto never = std::make_unique<Probe>();
-  auto running = std::make_unique<Probe>();
+  std::atomic<int> left{0};
+  auto never = std::make_unique<Probe>(false, &left);
+  auto running = std::make_unique<Probe>(false, &left);
   running->Resume();
   ASSERT_TRUE(Eventually([&] { return running->runs == 1; }));
   never.reset();
-  running.reset();  // returns only once Execute has seen Terminated and left
+  EXPECT_EQ(left, 0);
+  running.reset();
+  EXPECT_EQ(left, 1);
 }
 
 TEST(TThread, AnExceptionLeavingExecuteEndsOnlyThatThread) {

@@ -16,9 +16,30 @@ using vcl::TControl;
 
 using ButtonsTest = looktest::WindowTest;
 
+// The window's picture at (x, y).
+vcl::TColor Shown(const FormDriver& drive, int x, int y) {
+  const std::uint8_t* p = drive.Frame().ScanLine(y) + 3 * x;
+  return vcl::ColorFromRGB(p[2], p[1], p[0]);
+}
+
+// How many pixels of the window's picture inside `r` are lime, and how many red.
+std::pair<int, int> LimeAndRed(const FormDriver& drive, const vcl::TRect& r) {
+  int lime = 0, red = 0;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    for (int x = r.Left; x < r.Right; ++x) {
+      const std::uint8_t* p = drive.Frame().ScanLine(y) + 3 * x;
+      lime += p[1] > 200 && p[2] < 60 && p[0] < 60;
+      red += p[2] > 200 && p[1] < 60 && p[0] < 60;
+    }
+  return {lime, red};
+}
+
 // For every pair: the pointer on the shadow's uncovered strip, then on the face (leave
-// before enter: the face stays lime), then away. Pressed or not, the colours are the same.
-TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLime) {
+// before enter: the face stays lime); the button held down on the face: still lime, drawn
+// in lime only, a speed button sunk in; dragged off while held: red again, a speed button no
+// longer sunk; released off it: no click. Then the same with every toggle switched on: the
+// colours do not depend on the state.
+TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLimeAlsoWhilePressed) {
   TForm1& f = Start();
   FormDriver drive(f);
   struct Pair {
@@ -26,23 +47,57 @@ TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLime) {
     TControl* face;
   } pairs[] = {{f.lb9, f.lb10}, {f.lbut1, f.lbut2},        {f.lbut3, f.lbut4},       {f.lb5, f.lb6},
                {f.lb7, f.lb8},  {nullptr, f.SpeedButton1}, {nullptr, f.SpeedButton2}};
-  for (bool pressed : {false, true}) {
-    if (pressed) f.lb5Click(f.lb5);
+  auto tags = [&] {
+    return std::vector<int>{f.lb10->Tag(), f.lbut2->Tag(), f.lbut4->Tag(), f.lb5->Tag()};
+  };
+  for (int on : {0, 1}) {
+    if (on) {
+      desktop().dialogAnswers.push_back(vcl::mrNo);  // Overheat! stays on, priorities as they were
+      for (TControl* face : {f.lb10, f.lbut2, f.lbut4, f.lb6})
+        drive.Click(face->Left() + 3, face->Top() + 5);
+    }
+    ASSERT_EQ(tags(), std::vector<int>(4, on));
     for (const Pair& p : pairs) {
-      const std::string name = p.face->Name();
+      SCOPED_TRACE(p.face->Name() + (on ? " on" : " off"));
       drive.MouseMove(5, 190);
-      EXPECT_EQ(p.face->Font()->Color(), clRed) << name;
+      EXPECT_EQ(p.face->Font()->Color(), clRed);
       if (p.shadow) {
         drive.MouseMove(p.shadow->BoundsRect().Right - 1, p.shadow->BoundsRect().Bottom - 1);
-        ASSERT_EQ(drive.Hovered(), p.shadow) << name;
-        EXPECT_EQ(p.face->Font()->Color(), clLime) << "shadow " << name;
+        ASSERT_EQ(drive.Hovered(), p.shadow);
+        EXPECT_EQ(p.face->Font()->Color(), clLime) << "on the shadow";
       }
-      drive.MouseMove(p.face->Left() + 3, p.face->Top() + 5);
-      ASSERT_EQ(drive.Hovered(), p.face) << name;
-      EXPECT_EQ(p.face->Font()->Color(), clLime) << "face " << name << " pressed " << pressed;
-      drive.LeaveWindow();
-      EXPECT_EQ(p.face->Font()->Color(), clRed) << "left " << name;
+      const vcl::TRect r = p.face->BoundsRect();
+      drive.MouseMove(r.Left + 3, r.Top + 5);
+      ASSERT_EQ(drive.Hovered(), p.face);
+      EXPECT_EQ(p.face->Font()->Color(), clLime) << "on the face";
+
+      drive.MouseDown(r.Left + 3, r.Top + 5);
+      f.Update();
+      ASSERT_EQ(drive.MouseTarget(), p.face);
+      EXPECT_EQ(p.face->Font()->Color(), clLime) << "held";
+      const auto [lime, red] = LimeAndRed(drive, r);
+      EXPECT_GT(lime, 5) << "held";
+      EXPECT_EQ(red, 0) << "held";
+      if (!p.shadow) {
+        EXPECT_EQ(Shown(drive, r.Left, r.Top), vcl::clBtnShadow) << "sunk in";
+        EXPECT_EQ(Shown(drive, r.Right - 1, r.Bottom - 1), vcl::clBtnHighlight) << "sunk in";
+      }
+
+      drive.MouseMove(5, 190);
+      f.Update();
+      EXPECT_EQ(drive.MouseTarget(), p.face);
+      EXPECT_EQ(p.face->Font()->Color(), clRed) << "held off";
+      const auto [limeOff, redOff] = LimeAndRed(drive, r);
+      EXPECT_EQ(limeOff, 0) << "held off";
+      EXPECT_GT(redOff, 5) << "held off";
+      if (!p.shadow) {
+        EXPECT_NE(Shown(drive, r.Left, r.Top), vcl::clBtnShadow) << "held off";
+      }
+      drive.MouseUp(5, 190);
     }
+    EXPECT_EQ(tags(), std::vector<int>(4, on)) << "nothing was clicked";
+    EXPECT_TRUE(f.Visible());
+    EXPECT_EQ(f.lb8->Caption(), "Close");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "vcl/Classes.h"
+#include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
 #include "vcl/posix/ThreadTable.h"
 
@@ -34,8 +35,11 @@ TThread::TThread(bool CreateSuspended) {
   int rc = pthread_create(&id, nullptr, &TThread::Run, this);
   if (rc != 0) throw Exception(std::string("Thread creation error: ") + std::strerror(rc));
   thread_ = std::uintptr_t(id);
-  std::unique_lock<std::mutex> hold(gate_);
-  gateChanged_.wait(hold, [this] { return published_; });
+  {
+    std::unique_lock<std::mutex> hold(gate_);
+    gateChanged_.wait(hold, [this] { return published_; });
+  }
+  outside().ThreadCalled(TThreadCall::Create, handle_, 0);
 }
 
 TThread::~TThread() {
@@ -45,6 +49,7 @@ TThread::~TThread() {
 }
 
 void TThread::Resume() {
+  outside().ThreadCalled(TThreadCall::Resume, handle_, 0);
   Release();
 }
 

@@ -108,6 +108,7 @@ HANDLE GetCurrentProcess() {
 }
 
 BOOL SetThreadPriority(HANDLE thread, int level) {
+  outside().ThreadCalled(TThreadCall::SetPriority, thread, level);
   if (!LevelKnown(level)) return 0;
   auto& table = posix::Threads();
   std::lock_guard<std::mutex> hold(table.lock);
@@ -152,6 +153,7 @@ BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
 }
 
 DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
+  outside().ThreadCalled(TThreadCall::SetAffinityMask, thread, std::int64_t(mask));
   const auto& allowed = AllowedProcessors();
   std::vector<int> cpus;
   for (size_t k = 0; k < allowed.size() && k < sizeof mask * 8; ++k)
@@ -168,6 +170,7 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
 }
 
 BOOL SetThreadAffinityIndex(HANDLE thread, unsigned k) {
+  outside().ThreadCalled(TThreadCall::SetAffinityIndex, thread, k);
   const auto& allowed = AllowedProcessors();
   if (k >= allowed.size()) return 0;
   auto& table = posix::Threads();

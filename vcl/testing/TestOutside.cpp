@@ -90,4 +90,21 @@ bool TestOutside::RaiseThreadPriority(long tid, int nice) {
   return priorityServiceGrants;
 }
 
+void TestOutside::ThreadCalled(TThreadCall call, std::uintptr_t thread, std::int64_t value) {
+  if (std::this_thread::get_id() != owner_) return;
+  const std::string h = std::to_string(thread);
+  switch (call) {
+    case TThreadCall::Create:
+      return events.push_back({"Thread", "Create " + h});
+    case TThreadCall::SetPriority:
+      return events.push_back({"Thread", "Priority " + h + " " + std::to_string(value)});
+    case TThreadCall::SetAffinityMask:
+      return events.push_back({"Thread", "Mask " + h + " " + std::to_string(std::uint64_t(value))});
+    case TThreadCall::SetAffinityIndex:
+      return events.push_back({"Thread", "Index " + h + " " + std::to_string(value)});
+    case TThreadCall::Resume:
+      return events.push_back({"Thread", "Resume " + h});
+  }
+}
+
 }  // namespace vcl

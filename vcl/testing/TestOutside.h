@@ -5,6 +5,7 @@
 // [X] screen (fixed size; capture fills a chosen colour or fails), notification area (settable)
 // [X] clock (settable), processors (settable), exe path, config and state home (settable)
 // [X] priority service (answer settable, requests recorded)
+// [X] thread creation, placement and resumption (recorded)
 #include <deque>
 #include <functional>
 #include <string>
@@ -20,7 +21,9 @@ class TestOutside : public Outside {
   // One thing that reached outside, in order: kind is "MessageDlg", "ShowMessage",
   // "ErrorBox", "Beep", "Shutdown", "OpenUrl", "Capture" or "RaisePriority"; text is its
   // message, caption joined as "caption|message" for ErrorBox, the type in decimal for Beep,
-  // "tid nice" for RaisePriority.
+  // "tid nice" for RaisePriority. Kind "Thread" is a TThread's creation, placement or
+  // resumption: "Create h", "Priority h level", "Mask h mask", "Index h k" or "Resume h",
+  // h its Handle, numbers in decimal.
   struct Event {
     std::string kind;
     std::string text;
@@ -66,6 +69,8 @@ class TestOutside : public Outside {
   std::string ConfigHome() override;
   std::string StateHome() override { return stateHome; }
   bool RaiseThreadPriority(long tid, int nice) override;
+  // Recorded only when made on the thread that created this.
+  void ThreadCalled(TThreadCall call, std::uintptr_t thread, std::int64_t value) override;
 
  private:
   Outside* previous_;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vcl/Classes.h"
+#include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
 #include "vcl/win32/Win32.h"
 
@@ -26,6 +27,7 @@ TThread::TThread(bool CreateSuspended) {
   thread_ = std::uintptr_t(h);
   handle_ = THandle(h);
   published_ = true;
+  outside().ThreadCalled(TThreadCall::Create, handle_, 0);
 }
 
 TThread::~TThread() {
@@ -36,6 +38,7 @@ TThread::~TThread() {
 }
 
 void TThread::Resume() {
+  outside().ThreadCalled(TThreadCall::Resume, handle_, 0);
   Release();
 }
 

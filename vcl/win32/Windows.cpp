@@ -42,6 +42,7 @@ vcl::HANDLE GetCurrentProcess() {
 }
 
 vcl::BOOL SetThreadPriority(vcl::HANDLE thread, int level) {
+  outside().ThreadCalled(TThreadCall::SetPriority, thread, level);
   if (!LevelKnown(level) || thread == 0) return 0;
   return ::SetThreadPriority(Native(thread), level) ? 1 : 0;
 }
@@ -58,6 +59,7 @@ vcl::BOOL SetPriorityClass(vcl::HANDLE process, vcl::DWORD priorityClass) {
 }
 
 vcl::DWORD_PTR SetThreadAffinityMask(vcl::HANDLE thread, vcl::DWORD_PTR mask) {
+  outside().ThreadCalled(TThreadCall::SetAffinityMask, thread, std::int64_t(mask));
   const std::vector<unsigned> allowed = AllowedProcessors();
   ::DWORD_PTR system = 0;
   for (std::size_t k = 0; k < allowed.size() && k < sizeof mask * 8; ++k)
@@ -72,6 +74,7 @@ vcl::DWORD_PTR SetThreadAffinityMask(vcl::HANDLE thread, vcl::DWORD_PTR mask) {
 }
 
 vcl::BOOL SetThreadAffinityIndex(vcl::HANDLE thread, unsigned k) {
+  outside().ThreadCalled(TThreadCall::SetAffinityIndex, thread, k);
   const std::vector<unsigned> allowed = AllowedProcessors();
   if (k >= allowed.size() || thread == 0) return 0;
   return ::SetThreadAffinityMask(Native(thread), ::DWORD_PTR(1) << allowed[k]) != 0 ? 1 : 0;
