@@ -205,8 +205,8 @@ TEST_F(FormTest, ATableTooLargeToHoldIsReportedAndEndsTheApplicationAfterStartin
 
 // The application's activation renders the lens: the screen beneath the window is read
 // again and the window shows the new frame at once. Over a black desktop the pink-violet
-// glass shows red over green; over a green one, green over red. Deactivation renders
-// nothing.
+// glass shows red over green; over a green one, green over red. The window's deactivation
+// renders nothing.
 TEST_F(FormTest, ApplicationActivationRedrawsTheLensThroughFormActivate) {
   TForm1& f = Create();
   FormDriver drive(f);
@@ -230,8 +230,10 @@ TEST_F(FormTest, ApplicationActivationRedrawsTheLensThroughFormActivate) {
             std::to_string(f.Left()) + "," + std::to_string(f.Top()) + ",269,202");
   EXPECT_EQ(drive.FramesPresentedAtOnce(), presented + 1);
   EXPECT_GT(greener(), pixels / 2);
+  drive.Activate();  // the window gets the focus, then loses it
+  const int active = outside.Count("Capture");
   drive.Deactivate();
-  EXPECT_EQ(outside.Count("Capture"), captures + 1);
+  EXPECT_EQ(outside.Count("Capture"), active);
   EXPECT_EQ(outside.Count("ErrorBox"), 0);
 }
 

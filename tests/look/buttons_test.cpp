@@ -37,8 +37,8 @@ std::pair<int, int> LimeAndRed(const FormDriver& drive, const vcl::TRect& r) {
 // For every pair: the pointer on the shadow's uncovered strip, then on the face (leave
 // before enter: the face stays lime); the button held down on the face: still lime, drawn
 // in lime only, a speed button sunk in; dragged off while held: red again, a speed button no
-// longer sunk; released off it: no click. Then the same with every toggle switched on: the
-// colours do not depend on the state.
+// longer sunk; released off it: no click; back on the face and out of the window: red. Then
+// the same with every toggle switched on: the colours do not depend on the state.
 TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLimeAlsoWhilePressed) {
   TForm1& f = Start();
   FormDriver drive(f);
@@ -94,6 +94,9 @@ TEST_F(ButtonsTest, ThePointerOverEitherControlOfAPairTurnsItsFaceLimeAlsoWhileP
         EXPECT_NE(Shown(drive, r.Left, r.Top), vcl::clBtnShadow) << "held off";
       }
       drive.MouseUp(5, 190);
+      drive.MouseMove(r.Left + 3, r.Top + 5);
+      drive.LeaveWindow();
+      EXPECT_EQ(p.face->Font()->Color(), clRed) << "out of the window";
     }
     EXPECT_EQ(tags(), std::vector<int>(4, on)) << "nothing was clicked";
     EXPECT_TRUE(f.Visible());
