@@ -23,6 +23,19 @@ HWND ApplicationWindow();
 // Called by the application window for WM_TIMER (Win32Timer.cpp).
 void TimerTicked(UINT_PTR id);
 
+// The header of a top-down device-independent bitmap of w x h pixels, bitCount bits each,
+// uncompressed (for CreateDIBSection and SetDIBitsToDevice).
+inline BITMAPINFO TopDownBitmapInfo(int w, int h, WORD bitCount) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = bitCount;
+  info.bmiHeader.biCompression = BI_RGB;
+  return info;
+}
+
 // Runs f; whatever escapes goes to the application's error box.
 template <class F>
 void Guarded(F&& f) {

@@ -49,13 +49,7 @@ bool Win32Outside::CaptureScreen(std::uintptr_t, int x, int y, int w, int h, std
   HDC screen = GetDC(nullptr);
   if (!screen) return false;
   HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = cw;
-  info.bmiHeader.biHeight = -ch;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = win32::TopDownBitmapInfo(cw, ch, 24);
   void* bits = nullptr;
   HBITMAP section =
       memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;

@@ -87,13 +87,7 @@ void DrawText(const Surface& target, const TRect& box, const TFont& font, const 
   TextDC dc(font);
   // GDI draws into a 32-bit section that holds the clipped part of the image.
   const int w = clip.Width(), h = clip.Height();
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = TopDownBitmapInfo(w, h, 32);
   void* bits = nullptr;
   HBITMAP section = CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!section) return;

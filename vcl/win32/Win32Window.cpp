@@ -271,13 +271,8 @@ class Win32Window final : public native::Window {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hwnd, &ps);
     if (m_frame && !m_frame->Empty()) {
-      BITMAPINFO info{};
-      info.bmiHeader.biSize = sizeof info.bmiHeader;
-      info.bmiHeader.biWidth = m_frame->Width();
-      info.bmiHeader.biHeight = -m_frame->Height();  // rows top-down, as the image has them
-      info.bmiHeader.biPlanes = 1;
-      info.bmiHeader.biBitCount = 24;
-      info.bmiHeader.biCompression = BI_RGB;
+      // Rows top-down, as the image has them.
+      const BITMAPINFO info = TopDownBitmapInfo(m_frame->Width(), m_frame->Height(), 24);
       SetDIBitsToDevice(dc, 0, 0, DWORD(m_frame->Width()), DWORD(m_frame->Height()), 0, 0, 0,
                         UINT(m_frame->Height()), m_frame->ScanLine(0), &info, DIB_RGB_COLORS);
     }
