@@ -53,6 +53,7 @@ class TUnattendedRun : public TRunState {
 
   int Run() {
     TForm1::WriteLog("Dravenkel started!");
+    TForm1::RenewFaultNotice();
     vcl::SYSTEM_INFO info;
     vcl::GetSystemInfo(&info);
     ProcessorCount = info.dwNumberOfProcessors;
@@ -128,6 +129,7 @@ class TUnattendedRun : public TRunState {
   // --shutdown-on-error, a shutdown request) for each worker whose count changed, a beep
   // when the grand total changed.
   void Tick() {
+    TForm1::RenewFaultNotice();
     m_totals = PollErrors(*this, [this](const std::string& line) {
       m_anyError = true;
       TForm1::WriteLog(line);
@@ -157,19 +159,16 @@ class TUnattendedRun : public TRunState {
   void Stop() {
     m_seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
     const std::uint32_t count = std::min<std::uint32_t>(ProcessorCount, MaxProcessors);
-    for (std::uint32_t k = 0; k < count; ++k) {
-      if (FloatWorkers[k]) FloatWorkers[k]->Terminate();
-      if (IntWorkers[k]) IntWorkers[k]->Terminate();
-    }
-    auto ended = [](const auto* w) { return !w || w->Finished.load() || w->Ended(); };
-    for (std::uint32_t k = 0; k < count; ++k)
-      while (!ended(FloatWorkers[k]) || !ended(IntWorkers[k])) std::this_thread::yield();
+    TerminateWorkers();
+    WaitForWorkers([](char kind, std::uint32_t processor) {
+      TForm1::WriteLog(TForm1::NotStoppedLine(kind, processor));
+    });
     Tick();
     for (std::uint32_t k = 0; k < count; ++k) {
       m_float.push_back(Report(FloatWorkers[k]));
       m_int.push_back(Report(IntWorkers[k]));
     }
-    StopWorkers();
+    FreeWorkers();
     Status(true);
   }
 

@@ -25,6 +25,7 @@ void TForm1::FormCreate(TObject* Sender) {
   // Redraw the lens also when the application as a whole becomes active again.
   Application->OnActivate = Closure(this, &TForm1::FormActivate);
   WriteLog("Dravenkel started!");
+  RenewFaultNotice();
 
   // Fit the window and the paint box to the skin picture.
   SetWidth(im->Width());

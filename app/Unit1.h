@@ -125,6 +125,13 @@ class TForm1 : public vcl::TForm, public TRunState {
   // error, with the log's path and the reason. Needs no window: the run without one logs
   // through it too.
   static void WriteLog(std::string message);
+  // Renders, with the time now, the log line that a hardware fault outside the check workers
+  // leaves before it ends the program ("Dravenkel Crashed: <fault> outside the check
+  // workers"), and installs the fault handlers. Called at the start and at every monitor
+  // tick, so the line's time is at most a tick old. Needs no window.
+  static void RenewFaultNotice();
+  // The log line of a check worker that did not stop in time (kind 'F' or 'I').
+  static std::string NotStoppedLine(char kind, std::uint32_t processor);
   // Asks the system to power the machine off at once. No result; every call asks again.
   // Needs no window either.
   static void ShutdownSystem();

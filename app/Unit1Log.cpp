@@ -5,6 +5,7 @@
 
 #include "app/LogLine.h"
 #include "app/Unit1.h"
+#include "vcl/Faults.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -34,10 +35,24 @@ std::string LogDirectory() {
   return dir;
 }
 
+std::string LogPath() {
+  return LogDirectory() + "Dravenkel.log";
+}
+
 }  // namespace
 
+void TForm1::RenewFaultNotice() {
+  SetFaultNotice(LogPath(), "Dravenkel Crashed: ",
+                 FormatLogLine(" outside the check workers", DateTimeToStr(outside().Now())));
+}
+
+std::string TForm1::NotStoppedLine(char kind, std::uint32_t processor) {
+  return std::string(kind == 'F' ? "Floating Point" : "Integer Operaions") +
+         " check did not stop, Processor #" + IntToStr(processor);
+}
+
 void TForm1::WriteLog(std::string message) {
-  const std::string path = LogDirectory() + "Dravenkel.log";
+  const std::string path = LogPath();
   int file = FileOpen(path, fmOpenWrite | fmShareExclusive);
   // Create the log only when there is none: a log that exists but cannot be opened now
   // (held by another program, read-only) loses this line, never its content.

@@ -11,6 +11,7 @@ void TForm1::Timer1Timer(TObject*) {
   // On again at the end, also when a step fails part-way: monitoring never stops silently.
   ScopeExit timerOn([this] { Timer1->SetEnabled(true); });
   RenderLens();
+  RenewFaultNotice();
 
   // A line (and, when armed, a shutdown request) for each worker whose count changed.
   const TErrorTotals totals = PollErrors(*this, [this](const std::string& line) {

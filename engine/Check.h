@@ -2,7 +2,9 @@
 // What the two check workers share: their fields, how a pass runs and ends, and how a
 // mismatch is counted. fCheck (Unit3.h) and iCheck (Unit4.h) differ only in the value
 // type, the start value and the step.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 #include "engine/Recurrence.h"
@@ -19,7 +21,8 @@ enum class TPassEnd {
 template <class Value>
 class TCheckWorker : public vcl::TThread {
  public:
-  explicit TCheckWorker(bool CreateSuspended) : TThread(CreateSuspended) {}
+  // A worker contains its hardware faults (see Faulted).
+  explicit TCheckWorker(bool CreateSuspended) : TThread(CreateSuspended) { ContainFaults = true; }
 
   // Parameters: written by the pool before Resume, then only read by the worker.
   const Value* Reference = nullptr;  // shared table of (p, q) pairs, not owned
@@ -37,14 +40,30 @@ class TCheckWorker : public vcl::TThread {
   // Passes completed since Execute began (the run without a window reports them). Written
   // by the worker alone; any thread may read it.
   std::atomic<std::uint32_t> Passes{0};
+  // The longest wall-clock time a completed pass has taken since Execute began, in
+  // microseconds (a loaded machine's preemptions included): what a stopper allows for. Written
+  // by the worker alone; any thread may read it.
+  std::atomic<std::uint32_t> LongestPassMicroseconds{0};
+
+ protected:
+  // A hardware fault (an invalid address, a division fault, an illegal instruction) struck
+  // the worker: a processor that computes wrongly can break the checking code as well as the
+  // checked values. It counts as a faulted pass does: one error, and the run ends at once,
+  // without Finished.
+  void Faulted() override;
 };
 
-// Adds one to a worker's error counter. Only the worker writes it, so a plain load and
-// store suffice; the monitor reads it at any time and sees the old or the new count. The
-// count wraps around past 2^31 - 1.
+// Adds one to a worker's error counter: the worker counts its own errors, and a stopper
+// counts one for a worker that did not stop in time, so the addition is atomic (it happens
+// only at an error, never on a healthy pass). The monitor reads the counter at any time and
+// sees the old or the new count. The count wraps around past 2^31 - 1.
 inline void AddError(std::atomic<std::int32_t>& errors) {
-  errors.store(std::int32_t(std::uint32_t(errors.load(std::memory_order_relaxed)) + 1u),
-               std::memory_order_relaxed);
+  errors.fetch_add(1, std::memory_order_relaxed);
+}
+
+template <class Value>
+void TCheckWorker<Value>::Faulted() {
+  AddError(Errors);
 }
 
 // Compares a result with its expected value exactly (+0 equals -0) and counts a mismatch.
@@ -125,14 +144,24 @@ void RunPasses(TCheckWorker<Value>& w, PassFn pass) {
   w.Errors.store(0, std::memory_order_relaxed);
   w.Finished.store(false, std::memory_order_relaxed);
   w.Passes.store(0, std::memory_order_relaxed);
+  w.LongestPassMicroseconds.store(0, std::memory_order_relaxed);
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point began = Clock::now();
   while (!w.Terminated()) {
     const TPassEnd end = pass();
     if (end == TPassEnd::Faulted) {
       AddError(w.Errors);
       return;
     }
-    if (end == TPassEnd::Completed)
+    if (end == TPassEnd::Completed) {
       w.Passes.store(w.Passes.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+      const Clock::time_point ended = Clock::now();
+      const auto took = std::chrono::duration_cast<std::chrono::microseconds>(ended - began);
+      const std::uint32_t micros = std::uint32_t(std::min<long long>(took.count(), UINT32_MAX));
+      if (micros > w.LongestPassMicroseconds.load(std::memory_order_relaxed))
+        w.LongestPassMicroseconds.store(micros, std::memory_order_relaxed);
+      began = ended;
+    }
   }
   w.Cursor = 0;
   w.Finished.store(true, std::memory_order_release);

@@ -1,5 +1,6 @@
-// The worker pool: StartWorkers and StopWorkers.
+// The worker pool: StartWorkers and the stop (TerminateWorkers, WaitForWorkers, FreeWorkers).
 #include <algorithm>
+#include <thread>
 
 #include "engine/RunState.h"
 #include "engine/Unit3.h"
@@ -41,23 +42,42 @@ void StartKind(Worker* (&slots)[MaxProcessors], std::uint32_t count, std::uint32
   }
 }
 
-// Waits, without pause, until no worker in slots 0 to count - 1 is still unfinished, then
-// frees them all. A worker whose thread ended without Finished (a fault, or a stop before
-// it ever ran) counts as finished, so the wait always ends.
 template <class Worker>
-void WaitAndFree(Worker* (&slots)[MaxProcessors], std::uint32_t count) {
-  if (count != 0) {
-    std::uint32_t remaining;
-    do {
-      remaining = count;
-      for (std::uint32_t k = 0; k < count; ++k) {
-        const Worker* w = slots[k];
-        if (!w || w->Finished.load(std::memory_order_acquire) || w->Ended()) --remaining;
-      }
-    } while (remaining != 0);
-  }
+bool Stopped(const Worker* w) {
+  return !w || w->Finished.load(std::memory_order_acquire) || w->Ended();
+}
+
+template <class Worker>
+std::uint32_t LongestPass(Worker* const (&slots)[MaxProcessors], std::uint32_t count) {
+  std::uint32_t longest = 0;
+  for (std::uint32_t k = 0; k < count; ++k)
+    if (slots[k])
+      longest =
+          std::max(longest, slots[k]->LongestPassMicroseconds.load(std::memory_order_relaxed));
+  return longest;
+}
+
+// Counts one error for each worker of one kind that has not stopped, and leaves it running.
+template <class Worker, class NotStopped>
+std::uint32_t Abandon(Worker* (&slots)[MaxProcessors], bool (&abandoned)[MaxProcessors],
+                      std::uint32_t count, char kind, const NotStopped& notStopped) {
+  std::uint32_t late = 0;
   for (std::uint32_t k = 0; k < count; ++k) {
-    delete slots[k];
+    if (Stopped(slots[k])) continue;
+    AddError(slots[k]->Errors);
+    abandoned[k] = true;
+    ++late;
+    if (notStopped) notStopped(kind, k);
+  }
+  return late;
+}
+
+// Deletes the workers of one kind that ended; one left running is kept alive, never joined.
+template <class Worker>
+void Free(Worker* (&slots)[MaxProcessors], bool (&abandoned)[MaxProcessors], std::uint32_t count) {
+  for (std::uint32_t k = 0; k < count; ++k) {
+    if (!abandoned[k]) delete slots[k];
+    abandoned[k] = false;
     slots[k] = nullptr;
   }
 }
@@ -71,12 +91,54 @@ void TRunState::StartWorkers() {
   StartKind(IntWorkers, count, IntIterations, IntStride, IntReference, IntSeedA, IntSeedB);
 }
 
-void TRunState::StopWorkers() {
+void TRunState::TerminateWorkers() {
   const std::uint32_t count = Slots(ProcessorCount);
   for (std::uint32_t k = 0; k < count; ++k) {
     if (FloatWorkers[k]) FloatWorkers[k]->Terminate();
     if (IntWorkers[k]) IntWorkers[k]->Terminate();
   }
-  WaitAndFree(FloatWorkers, count);
-  WaitAndFree(IntWorkers, count);
+}
+
+std::chrono::milliseconds TRunState::StopAllowance() const {
+  const std::uint32_t count = Slots(ProcessorCount);
+  const std::uint32_t longest =
+      std::max(LongestPass(FloatWorkers, count), LongestPass(IntWorkers, count));
+  return std::chrono::milliseconds(5000 + 4 * std::uint64_t(longest) / 1000);
+}
+
+std::uint32_t TRunState::WaitForWorkers(
+    const std::function<void(char kind, std::uint32_t processor)>& notStopped) {
+  using Clock = std::chrono::steady_clock;
+  const std::uint32_t count = Slots(ProcessorCount);
+  const Clock::time_point deadline = Clock::now() + StopAllowance();
+  auto allStopped = [&] {
+    for (std::uint32_t k = 0; k < count; ++k)
+      if (!Stopped(FloatWorkers[k]) || !Stopped(IntWorkers[k])) return false;
+    return true;
+  };
+  // Healthy workers stop within microseconds: look without pause at first, then let the
+  // processor go between looks.
+  for (int spins = 0; !allStopped(); ++spins) {
+    if (Clock::now() >= deadline) break;
+    if (spins < 1000)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const std::uint32_t late = Abandon(FloatWorkers, AbandonedFloat, count, 'F', notStopped) +
+                             Abandon(IntWorkers, AbandonedInt, count, 'I', notStopped);
+  AbandonedWorkers += late;
+  return late;
+}
+
+void TRunState::FreeWorkers() {
+  const std::uint32_t count = Slots(ProcessorCount);
+  Free(FloatWorkers, AbandonedFloat, count);
+  Free(IntWorkers, AbandonedInt, count);
+}
+
+void TRunState::StopWorkers() {
+  TerminateWorkers();
+  WaitForWorkers();
+  FreeWorkers();
 }

@@ -135,6 +135,7 @@ void TRunState::LoadReferenceData(const TLoadHooks& hooks,
 }
 
 void TRunState::FreeReferenceData() {
+  if (AbandonedWorkers != 0) return;
   std::free(FloatReference);
   std::free(IntReference);
   FloatReference = nullptr;

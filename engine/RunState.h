@@ -6,6 +6,7 @@
 // The main window inherits it (class TForm1 : public TForm, public TRunState): StartWorkers
 // and StopWorkers serve it as they are; its own LoadReferenceData() hides the ones here and
 // calls TRunState::LoadReferenceData(hooks) with the window's reactions.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -49,6 +50,8 @@ struct TRunState {
   iCheck* IntWorkers[MaxProcessors] = {};
   std::int32_t LastFloatErrors[MaxProcessors] = {};
   std::int32_t LastIntErrors[MaxProcessors] = {};
+  bool AbandonedFloat[MaxProcessors] = {};  // slot k's worker did not stop (WaitForWorkers)
+  bool AbandonedInt[MaxProcessors] = {};
 
   // Reads fF.dat, then fI.dat, into the headers and tables. Each is looked for by its bare
   // name in the current directory, then beside the executable, then in the installed data
@@ -70,14 +73,33 @@ struct TRunState {
   // slots from there on stay empty.
   void StartWorkers();
 
-  // Asks every worker of both kinds to stop; then, without sleeping, waits until every
-  // floating-point worker has finished (or its thread has ended without finishing, after a
-  // fault or without ever running; an empty slot counts as finished), frees them and
-  // empties their slots; then the same for the integer workers.
+  // Asks every worker of both kinds to stop; a worker that never ran skips its run.
+  void TerminateWorkers();
+  // Waits, after TerminateWorkers, until every worker has finished (or its thread has ended
+  // without finishing, after a fault or without ever running; an empty slot counts as
+  // finished), or StopAllowance has passed. A worker still running then did not stop: it
+  // counts one error on its processor, `notStopped(kind, processor)` is called for it (kind
+  // 'F' or 'I'), and it is left to run: never freed, since its thread may still touch it and
+  // the tables, which then stay to the process's end. Returns how many did not stop.
+  std::uint32_t WaitForWorkers(
+      const std::function<void(char kind, std::uint32_t processor)>& notStopped = {});
+  // Frees the workers that ended and empties every slot. After WaitForWorkers.
+  void FreeWorkers();
+  // TerminateWorkers, WaitForWorkers and FreeWorkers.
   void StopWorkers();
+  // How long WaitForWorkers waits: a healthy worker sees a stop within one iteration once it
+  // runs, so what it may wait for is a processor. The workers run below normal priority; on
+  // Windows a ready thread starved by busier ones is raised by the system after about 4 s, on
+  // Linux every runnable thread runs within the scheduler's period (a fraction of a second).
+  // So 5 s, plus four times the longest pass any worker has taken in this run (measured on
+  // the clock, so a loaded machine's slowness counts).
+  std::chrono::milliseconds StopAllowance() const;
+  // Workers that did not stop and were left running (see WaitForWorkers).
+  std::uint32_t AbandonedWorkers = 0;
 
   // Frees both tables and clears their pointers. Only once no worker can read them: the
   // program itself never calls it (the tables end with the process); tests and tools do.
+  // Does nothing while a worker that did not stop is left running.
   void FreeReferenceData();
 };
 

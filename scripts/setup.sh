@@ -11,5 +11,6 @@ packages=(
   dbus dbus-x11 python3-dbusmock python3-gi gir1.2-glib-2.0
   dpkg-dev desktop-file-utils appstream sound-theme-freedesktop
   clang-14 libclang-rt-14-dev
+  libcapstone-dev
 )
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

@@ -2,6 +2,7 @@
 // TThread: a thread object whose Execute runs on its own operating-system thread.
 // [X] suspended creation, Resume, Terminate, Terminated, Handle, Execute, waiting destructor
 // [X] Ended: the thread has left Execute or skipped it (for stoppers that must not hang)
+// [X] hardware faults contained: ContainFaults and Faulted (vcl/Faults.h)
 // [ ] CreateSuspended false (refused: see the constructor), FreeOnTerminate, Synchronize
 #include <atomic>
 #include <condition_variable>
@@ -45,10 +46,21 @@ class TThread {
   // The thread's work; runs at most once, on this object's own thread.
   virtual void Execute() = 0;
 
+  // Set by a derived class's constructor (before Resume) for a thread whose hardware faults
+  // (vcl/Faults.h) must not end the program: a fault in Execute, or after it on the way out,
+  // abandons Execute where it struck (no destructor of its locals runs, so Execute must hold
+  // no lock or resource then) and calls Faulted on the same thread, once; the thread then ends
+  // as if Execute had returned. A second fault, in Faulted or after it, ends the program.
+  bool ContainFaults = false;
+  // What the thread does about a contained fault; nothing by default. Runs on this thread, on
+  // its own stack again, with the signal handlers' work done.
+  virtual void Faulted() {}
+
  private:
   static void* Run(void* self);
-  void Release();  // opens the start gate
-  struct Start;    // the platform's thread entry, where it differs from Run's signature
+  static void RunContained(TThread* t);  // Execute under the fault guard (platform code)
+  void Release();                        // opens the start gate
+  struct Start;  // the platform's thread entry, where it differs from Run's signature
 
   THandle handle_ = 0;
   std::uintptr_t thread_ = 0;  // pthread_t, or the Windows thread's HANDLE

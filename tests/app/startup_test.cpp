@@ -52,7 +52,8 @@ TEST_F(FormTest, StartUpFitsTheWindowCountsProcessorsAndStartsOneWorkerOfEachKin
 
 // Start-up restores both settings, then loads the reference data, then starts the workers.
 // What each step finds done is seen as the log writes a line (the start line before the
-// settings; fI.dat, missing, while loading the data) and as each worker thread is created.
+// settings, and the crash notice rendered right after it; fI.dat, missing, while loading the
+// data) and as each worker thread is created.
 TEST_F(FormTest, StartUpRestoresTheSettingsThenLoadsTheDataThenStartsTheWorkers) {
   {
     TRegistry reg;
@@ -83,6 +84,7 @@ TEST_F(FormTest, StartUpRestoresTheSettingsThenLoadsTheDataThenStartsTheWorkers)
   outside.onNow = nullptr;
   outside.onThreadCall = nullptr;
   EXPECT_EQ(seen, (std::vector<std::string>{
+                      "log:",
                       "log:",
                       "log: AutoShutdown Autorun fF.dat",
                       "thread: AutoShutdown Autorun fF.dat",

@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "vcl/Classes.h"
+#include "vcl/Faults.h"
 #include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
+#include "vcl/posix/FaultGuard.h"
 #include "vcl/posix/ThreadTable.h"
 
 namespace vcl {
@@ -84,10 +86,14 @@ void* TThread::Run(void* self) {
     t->gateChanged_.wait(hold, [t] { return t->released_; });
   }
   if (!t->Terminated()) {
-    try {
-      t->Execute();
-    } catch (...) {
-      // An exception cannot leave a thread; like a fault, it just ends Execute.
+    if (t->ContainFaults) {
+      RunContained(t);
+    } else {
+      try {
+        t->Execute();
+      } catch (...) {
+        // An exception cannot leave a thread; like a fault, it just ends Execute.
+      }
     }
   }
   {
@@ -96,6 +102,27 @@ void* TThread::Run(void* self) {
   }
   t->ended_.store(true, std::memory_order_release);
   return nullptr;
+}
+
+void TThread::RunContained(TThread* t) {
+  posix::AlternateStack stack;
+  InstallFaultHandlers();
+  posix::FaultGuard guard;
+  const int how = sigsetjmp(guard.resume, 1);
+  if (how == posix::kGuardSet) {
+    posix::currentGuard = &guard;
+    try {
+      t->Execute();
+    } catch (...) {
+      // An exception cannot leave a thread; like a fault, it just ends Execute.
+    }
+    // Back to the registers as they were before Execute, guarded still: a fault that struck a
+    // register the callers keep across the call (a pointer to this object, say) must not
+    // strike on the way out, after every check has passed.
+    siglongjmp(posix::currentGuard->resume, posix::kGuardReturned);
+  }
+  posix::currentGuard = nullptr;
+  if (how == posix::kGuardFaulted) t->Faulted();
 }
 
 }  // namespace vcl

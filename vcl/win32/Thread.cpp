@@ -5,8 +5,10 @@
 #include <string>
 
 #include "vcl/Classes.h"
+#include "vcl/Faults.h"
 #include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
+#include "vcl/win32/FaultGuard.h"
 #include "vcl/win32/Win32.h"
 
 namespace vcl {
@@ -57,14 +59,44 @@ void TThread::Release() {
 void* TThread::Run(void* self) {
   auto* t = static_cast<TThread*>(self);
   if (!t->Terminated()) {
+    if (t->ContainFaults) {
+      RunContained(t);
+    } else {
+      try {
+        t->Execute();
+      } catch (...) {
+        // An exception cannot leave a thread; like a fault, it just ends Execute.
+      }
+    }
+  }
+  t->ended_.store(true, std::memory_order_release);
+  return nullptr;
+}
+
+void TThread::RunContained(TThread* t) {
+  InstallFaultHandlers();
+  win32::FaultGuard guard;
+  // __builtin_setjmp keeps every register the function needs in its frame, so after the jump
+  // they are read back from memory, not from registers a fault may have struck.
+  if (__builtin_setjmp(guard.resume) == 0) {
+    // Everything below this function's stack pointer is Execute's, free again after a fault.
+#if defined(_WIN64)
+    asm volatile("mov %%rsp, %0" : "=r"(guard.stack));
+#else
+    asm volatile("mov %%esp, %0" : "=r"(guard.stack));
+#endif
+    win32::SetCurrentGuard(&guard);
     try {
       t->Execute();
     } catch (...) {
       // An exception cannot leave a thread; like a fault, it just ends Execute.
     }
+    // Back through the guard also after a return: a fault that struck a register the callers
+    // keep across the call must not strike on the way out, after every check has passed.
+    win32::ResumeAtGuard();
   }
-  t->ended_.store(true, std::memory_order_release);
-  return nullptr;
+  win32::SetCurrentGuard(nullptr);
+  if (guard.faulted) t->Faulted();
 }
 
 }  // namespace vcl

@@ -1,0 +1,75 @@
+#pragma once
+// ptrace and capstone helpers of the fault injector and the injection benchmark: one thread of
+// another process stopped, stepped one instruction at a time, its instructions decoded and its
+// registers read and changed, as a processor that computes wrongly would change them.
+#include <capstone/capstone.h>
+#include <sched.h>
+#include <sys/ptrace.h>
+#include <sys/types.h>
+#include <sys/user.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace faultinject {
+
+// A check worker thread of the program: it is pinned to exactly one processor.
+struct Worker {
+  pid_t tid = 0;
+  int processor = -1;
+};
+
+// The threads of `pid` pinned to one processor each, in the order the kernel lists them.
+std::vector<Worker> Workers(pid_t pid);
+
+// One decoded instruction, with the registers it reads and writes (capstone's ids).
+struct Instruction {
+  std::string text;
+  unsigned id = 0;
+  bool x87 = false;
+  std::vector<std::uint16_t> reads, writes;
+  // The first memory operand's base and index registers (0: none), and whether an operand
+  // is a register (its id in `registerOperand`).
+  std::uint16_t memoryBase = 0, memoryIndex = 0;
+  std::uint16_t registerOperand = 0;
+};
+
+class Tracer {
+ public:
+  Tracer(pid_t pid, pid_t tid);
+  ~Tracer();  // detaches, letting the thread run on
+  Tracer(const Tracer&) = delete;
+  Tracer& operator=(const Tracer&) = delete;
+
+  // Seizes and stops the thread; false when it cannot (gone, not permitted).
+  bool Stop();
+  // One instruction; false when the thread did not stop again after it (it ended, or a
+  // signal other than the step's trap arrived: `signal` says which).
+  bool Step(int* signal = nullptr);
+  user_regs_struct& Registers() { return regs_; }
+  bool WriteRegisters();
+  bool ReadFloatRegisters(user_fpregs_struct& fp);
+  bool WriteFloatRegisters(const user_fpregs_struct& fp);
+  // The instruction at the thread's instruction pointer.
+  std::optional<Instruction> Decode();
+  // Lets the thread go on (detaches); the destructor does it too.
+  void Release();
+  // Waits until the stopped thread ends (the process ends); true when it did.
+  bool WaitForEnd();
+
+ private:
+  pid_t pid_, tid_;
+  int mem_ = -1;
+  csh cs_ = 0;
+  bool seized_ = false;
+  user_regs_struct regs_{};
+};
+
+// The 64-bit register that holds capstone register `reg` (eax, ax, al: rax), as a pointer into
+// `regs`; null for registers that are not general.
+unsigned long long* GeneralRegister(user_regs_struct& regs, std::uint16_t reg);
+
+}  // namespace faultinject

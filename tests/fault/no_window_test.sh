@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real program without a window, one of its check workers made by ptrace to fault as an
+# unstable processor would make it (fault_injector): an invalid address on a floating-point
+# worker, a division by zero on an integer worker, a worker that misses its stop. Each time
+# the program runs on: one error on that worker's processor, in the log and the exit status
+# (1), and the log's last line written.
+set -euo pipefail
+: "${DRAVENKEL_EXE:?}" "${DRAVENKEL_DATA:?}" "${FAULT_INJECTOR:?}"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d)
+injector_pid=""
+trap '[ -z "$injector_pid" ] || kill "$injector_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_STATE_HOME=$work/home/.state
+export LC_ALL=C
+mkdir -p "$HOME" "$work/bin" "$work/run"
+cp "$DRAVENKEL_EXE" "$work/bin/Dravenkel"
+cp "$DRAVENKEL_DATA/fF.dat" "$DRAVENKEL_DATA/fI.dat" "$work/run/"
+log=$work/bin/Dravenkel.log
+cd "$work/run"
+
+# The log's messages, one a line (the time stamps cut off).
+messages() { sed -e 's/: \t .*$//' "$log"; }
+
+# run_case ACTION KIND SECONDS LINE...: runs the program for SECONDS with the injector doing
+# ACTION to a KIND worker; expects exit status 1, the log's lines for that worker's
+# processor (each LINE with "#N" for it) and no other error line, and the last line.
+run_case() {
+  local action=$1 kind=$2 seconds=$3
+  shift 3
+  rm -f "$log"
+  ../bin/Dravenkel --no-window --duration "${seconds}s" >"$work/out" 2>"$work/err" &
+  local pid=$! status=0 injected processor
+  if [ "$action" = hold ]; then
+    # The injector holds the worker until the program ends; its first line says which.
+    "$FAULT_INJECTOR" "$pid" hold "$kind" >"$work/held" &
+    injector_pid=$!
+    for _ in $(seq 200); do
+      [ -s "$work/held" ] && break
+      kill -0 "$injector_pid" 2>/dev/null || break
+      sleep 0.05
+    done
+    injected=$(cat "$work/held")
+  else
+    injected=$("$FAULT_INJECTOR" "$pid" "$action" "$kind") || true
+  fi
+  wait "$pid" || status=$?
+  if [ -n "$injector_pid" ]; then
+    wait "$injector_pid" || fail "$action: the injector failed"
+    injector_pid=""
+  fi
+  [ -n "$injected" ] || fail "$action: nothing injected"
+  echo "$action: $injected" >&2
+  processor=$(sed -n 's/^processor=\([0-9]*\) .*/\1/p' <<<"$injected")
+  [ "$status" -eq 1 ] || fail "$action: exit status $status, not 1: $(cat "$work/err")"
+  local got expected
+  got=$(messages | grep -e 'Error, Processor' -e 'did not stop' || true)
+  expected=$(for line in "$@"; do echo "${line}${processor}"; done)
+  [ "$got" = "$expected" ] || fail "$action: error lines \"$got\", not \"$expected\""
+  [ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] ||
+    fail "$action: the log does not end with its last line: $(messages)"
+  grep -q "Crashed" "$log" && fail "$action: a fault was not contained: $(messages)"
+  return 0
+}
+
+run_case address float 4 'Floating Point Error, Processor #'
+run_case divide int 4 'Integer Operaions Error, Processor #'
+run_case hold int 2 'Integer Operaions check did not stop, Processor #' \
+  'Integer Operaions Error, Processor #'
+echo "ok"

@@ -1,0 +1,165 @@
+// Hardware faults on Linux: SIGSEGV, SIGBUS, SIGFPE, SIGILL.
+// [X] raised by the processor (si_code > 0) on a thread with a guard: a jump back to the
+//     guard, which ends that thread's Execute (TThread::RunContained)
+// [X] anywhere else, or sent by another process: the notice appended to the log, the action
+//     that was there before ours put back, the fault taken again (the program ends as the
+//     system ends it, a core dump included where the system keeps them)
+// [X] on an alternate stack: each contained thread has its own, the thread that installs the
+//     handlers gets one
+// [X] only async-signal-safe work in the handler: open, write, close, sigaction, raise,
+//     siglongjmp, lock-free atomics
+#include "vcl/Faults.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "vcl/posix/FaultGuard.h"
+
+namespace vcl {
+
+namespace posix {
+
+thread_local FaultGuard* currentGuard = nullptr;
+
+namespace {
+// Larger than the handler's needs (a notice line of a few hundred bytes) and than
+// MINSIGSTKSZ on every x86 processor's largest register state.
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+}  // namespace
+
+AlternateStack::AlternateStack() : memory_(new char[kAlternateStackSize]) {
+  stack_t stack{};
+  stack.ss_sp = memory_;
+  stack.ss_size = kAlternateStackSize;
+  installed_ = sigaltstack(&stack, nullptr) == 0;
+}
+
+AlternateStack::~AlternateStack() {
+  if (installed_) {
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    sigaltstack(&off, nullptr);
+  }
+  delete[] memory_;
+}
+
+}  // namespace posix
+
+namespace {
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+struct sigaction previousActions[std::size(kFaultSignals)];
+
+// The notice, double-buffered: the writer fills the buffer not in use, then publishes it.
+struct Notice {
+  char path[4096];
+  char before[512];
+  char after[512];
+};
+Notice notices[2];
+std::atomic<int> currentNotice{-1};
+std::atomic<bool> noticeWritten{false};
+std::mutex noticeWriters;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+const char* Words(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+      return "invalid memory access";
+    case SIGBUS:
+      return "bus error";
+    case SIGFPE:
+      return "arithmetic fault";
+    default:
+      return "illegal instruction";
+  }
+}
+
+void Append(char* line, std::size_t& used, std::size_t size, const char* text) {
+  while (*text && used < size) line[used++] = *text++;
+}
+
+// Async-signal-safe: one write of the whole line, appended.
+void WriteNotice(int signal) {
+  const int index = currentNotice.load();
+  if (index < 0 || noticeWritten.exchange(true)) return;
+  const Notice& notice = notices[index];
+  if (notice.path[0] == '\0') return;
+  char line[1200];
+  std::size_t used = 0;
+  Append(line, used, sizeof line, notice.before);
+  Append(line, used, sizeof line, Words(signal));
+  Append(line, used, sizeof line, notice.after);
+  const int file = open(notice.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (file < 0) return;
+  ssize_t written = write(file, line, used);
+  (void)written;  // nothing more can be done about a lost notice
+  close(file);
+}
+
+std::size_t SlotOf(int signal) {
+  for (std::size_t i = 0; i < std::size(kFaultSignals); ++i)
+    if (kFaultSignals[i] == signal) return i;
+  return 0;
+}
+
+void OnFault(int signal, siginfo_t* info, void*) {
+  const int saved = errno;
+  posix::FaultGuard* const guard = posix::currentGuard;
+  if (guard && info && info->si_code > 0) {
+    posix::currentGuard = nullptr;
+    siglongjmp(guard->resume, posix::kGuardFaulted);
+  }
+  WriteNotice(signal);
+  sigaction(signal, &previousActions[SlotOf(signal)], nullptr);
+  // A fault by the processor strikes again when the handler returns; a signal sent by a
+  // process is sent again (blocked until then).
+  if (!info || info->si_code <= 0) raise(signal);
+  errno = saved;
+}
+
+}  // namespace
+
+void InstallFaultHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction action = {};
+    action.sa_sigaction = &OnFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kFaultSignals); ++i)
+      sigaction(kFaultSignals[i], &action, &previousActions[i]);
+  });
+  // The installing thread's stack for the handler, for the rest of the process.
+  thread_local posix::AlternateStack* stack = nullptr;
+  if (!stack) {
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE))
+      stack = new posix::AlternateStack;  // kept: the thread may fault until it ends
+  }
+}
+
+void SetFaultNotice(const std::string& path, const std::string& before, const std::string& after) {
+  InstallFaultHandlers();
+  std::lock_guard<std::mutex> hold(noticeWriters);
+  const int next = currentNotice.load() == 0 ? 1 : 0;
+  Notice& notice = notices[next];
+  auto copy = [](char* to, std::size_t size, const std::string& text) {
+    const std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(to, text.data(), n);
+    to[n] = '\0';
+  };
+  // A path that does not fit is not cut to another file's name: no notice then.
+  copy(notice.path, sizeof notice.path, path.size() < sizeof notice.path ? path : std::string());
+  copy(notice.before, sizeof notice.before, before);
+  copy(notice.after, sizeof notice.after, after);
+  currentNotice.store(next);
+}
+
+}  // namespace vcl
