@@ -144,7 +144,7 @@ TEST(StopWorkers, AWorkerThatDoesNotStopCountsOneErrorAndIsLeftRunning) {
   }),
             1u);
   const auto waited = std::chrono::steady_clock::now() - began;
-  EXPECT_GE(waited, state.StopAllowance());  // the stuck worker was given its time
+  EXPECT_GE(waited, 5000ms);  // the stuck worker was given its time
   EXPECT_EQ(said, std::vector<std::string>{"F1"});
   EXPECT_EQ(stuck->Errors.load(), 1);
   EXPECT_EQ(healthy->Errors.load(), 0);
