@@ -2,7 +2,9 @@
 // and event records it must give.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/RunReport.h"
@@ -63,7 +65,7 @@ struct TCase {
   const char* name;
   TRunReport report;
   const char* json;
-  const char* metrics;
+  std::string metrics;
   const char* start;
   const char* end;
 };
@@ -110,81 +112,47 @@ dravenkel_last_run_end_time_seconds 1797429610
 dravenkel_last_run_exit_code 0
 )";
 
-const char* const kFailedMetrics = R"(# HELP dravenkel_info The program's version.
-# TYPE dravenkel_info gauge
-dravenkel_info{version="1.0"} 1
-# HELP dravenkel_running 1 while the run goes on, 0 once it has ended.
-# TYPE dravenkel_running gauge
-dravenkel_running 0
-# HELP dravenkel_run_start_time_seconds When the run started, Unix time.
-# TYPE dravenkel_run_start_time_seconds gauge
-dravenkel_run_start_time_seconds 1797429600
-# HELP dravenkel_run_duration_seconds Seconds the check workers have run.
-# TYPE dravenkel_run_duration_seconds gauge
-dravenkel_run_duration_seconds 84.800
-# HELP dravenkel_cpus_online Processors the system has online.
-# TYPE dravenkel_cpus_online gauge
-dravenkel_cpus_online 4
-# HELP dravenkel_errors_total Errors counted by a check on a processor in this run.
-# TYPE dravenkel_errors_total counter
-dravenkel_errors_total{cpu="1",check="float"} 0
-dravenkel_errors_total{cpu="1",check="int"} 0
-dravenkel_errors_total{cpu="3",check="float"} 3
-dravenkel_errors_total{cpu="3",check="int"} 0
-# HELP dravenkel_passes_total Passes a check completed on a processor in this run.
-# TYPE dravenkel_passes_total counter
-dravenkel_passes_total{cpu="1",check="float"} 19000
-dravenkel_passes_total{cpu="1",check="int"} 800
-dravenkel_passes_total{cpu="3",check="float"} 18950
-dravenkel_passes_total{cpu="3",check="int"} 790
-# HELP dravenkel_data_file_verified 1 when the reference data file's own checksum matched, else 0.
-# TYPE dravenkel_data_file_verified gauge
-dravenkel_data_file_verified{file="fF.dat"} 1
-dravenkel_data_file_verified{file="fI.dat"} 0
-# HELP dravenkel_last_run_end_time_seconds When the run ended, Unix time.
-# TYPE dravenkel_last_run_end_time_seconds gauge
-dravenkel_last_run_end_time_seconds 1797429685
-# HELP dravenkel_last_run_exit_code The run's exit status.
-# TYPE dravenkel_last_run_exit_code gauge
-dravenkel_last_run_exit_code 1
-)";
+// `text` with each line `from` replaced by `to` (removed when `to` is empty): the other
+// reports' exposition told as its difference from the clean run's.
+std::string Edited(std::string text,
+                   const std::vector<std::pair<std::string, std::string>>& edits) {
+  for (const auto& [from, to] : edits) {
+    const std::size_t at = text.find(from + "\n");
+    if (at == std::string::npos) throw std::logic_error("no line " + from);
+    text.replace(at, from.size() + 1, to.empty() ? "" : to + "\n");
+  }
+  return text;
+}
+
+const std::string kRequested =
+    "# HELP dravenkel_run_duration_requested_seconds The run time asked for with --duration.\n"
+    "# TYPE dravenkel_run_duration_requested_seconds gauge\n"
+    "dravenkel_run_duration_requested_seconds 10";
+const std::string kEnd =
+    "# HELP dravenkel_last_run_end_time_seconds When the run ended, Unix time.\n"
+    "# TYPE dravenkel_last_run_end_time_seconds gauge\n"
+    "dravenkel_last_run_end_time_seconds 1797429610\n"
+    "# HELP dravenkel_last_run_exit_code The run's exit status.\n"
+    "# TYPE dravenkel_last_run_exit_code gauge\n"
+    "dravenkel_last_run_exit_code 0";
+
+// No requested duration (no such metric), errors on CPU 3's float check, exit 1.
+const std::string kFailedMetrics =
+    Edited(kCleanMetrics,
+           {{"dravenkel_run_duration_seconds 10.000", "dravenkel_run_duration_seconds 84.800"},
+            {kRequested, ""},
+            {"dravenkel_errors_total{cpu=\"3\",check=\"float\"} 0",
+             "dravenkel_errors_total{cpu=\"3\",check=\"float\"} 3"},
+            {"dravenkel_last_run_end_time_seconds 1797429610",
+             "dravenkel_last_run_end_time_seconds 1797429685"},
+            {"dravenkel_last_run_exit_code 0", "dravenkel_last_run_exit_code 1"}});
 
 // While running: dravenkel_running 1 and nothing about the run's end.
-const char* const kRunningMetrics = R"(# HELP dravenkel_info The program's version.
-# TYPE dravenkel_info gauge
-dravenkel_info{version="1.0"} 1
-# HELP dravenkel_running 1 while the run goes on, 0 once it has ended.
-# TYPE dravenkel_running gauge
-dravenkel_running 1
-# HELP dravenkel_run_start_time_seconds When the run started, Unix time.
-# TYPE dravenkel_run_start_time_seconds gauge
-dravenkel_run_start_time_seconds 1797429600
-# HELP dravenkel_run_duration_seconds Seconds the check workers have run.
-# TYPE dravenkel_run_duration_seconds gauge
-dravenkel_run_duration_seconds 5.000
-# HELP dravenkel_run_duration_requested_seconds The run time asked for with --duration.
-# TYPE dravenkel_run_duration_requested_seconds gauge
-dravenkel_run_duration_requested_seconds 10
-# HELP dravenkel_cpus_online Processors the system has online.
-# TYPE dravenkel_cpus_online gauge
-dravenkel_cpus_online 4
-# HELP dravenkel_errors_total Errors counted by a check on a processor in this run.
-# TYPE dravenkel_errors_total counter
-dravenkel_errors_total{cpu="1",check="float"} 0
-dravenkel_errors_total{cpu="1",check="int"} 0
-dravenkel_errors_total{cpu="3",check="float"} 0
-dravenkel_errors_total{cpu="3",check="int"} 0
-# HELP dravenkel_passes_total Passes a check completed on a processor in this run.
-# TYPE dravenkel_passes_total counter
-dravenkel_passes_total{cpu="1",check="float"} 19000
-dravenkel_passes_total{cpu="1",check="int"} 800
-dravenkel_passes_total{cpu="3",check="float"} 18950
-dravenkel_passes_total{cpu="3",check="int"} 790
-# HELP dravenkel_data_file_verified 1 when the reference data file's own checksum matched, else 0.
-# TYPE dravenkel_data_file_verified gauge
-dravenkel_data_file_verified{file="fF.dat"} 1
-dravenkel_data_file_verified{file="fI.dat"} 0
-)";
+const std::string kRunningMetrics =
+    Edited(kCleanMetrics,
+           {{"dravenkel_running 0", "dravenkel_running 1"},
+            {"dravenkel_run_duration_seconds 10.000", "dravenkel_run_duration_seconds 5.000"},
+            {kEnd, ""}});
 
 const std::vector<TCase>& Cases() {
   static const std::vector<TCase> cases = {
