@@ -3,6 +3,7 @@
 # network namespace (`unshare --net`), so the daemons' ports are on that namespace's loopback
 # and nothing else can reach them.
 #   cluster_start DIR EPILOG HEALTHCHECK   starts the three daemons, waits for the node to be idle
+#                                          (the health check runs every 2 s)
 #   cluster_stop                           stops them by PID, in reverse order
 # Afterwards SLURM_CONF points at the cluster's slurm.conf for sbatch, scontrol and the rest.
 
@@ -33,7 +34,8 @@ cluster_start() {
   chmod 0600 "$dir/munge/munge.key"
   munged --foreground --force --socket="$dir/munge/munge.sock" \
     --key-file="$dir/munge/munge.key" --pid-file="$dir/munge/munged.pid" \
-    --seed-file="$dir/munge/munged.seed" --log-file="$dir/log/munged.log" &
+    --seed-file="$dir/munge/munged.seed" --log-file="$dir/log/munged.log" \
+    >>"$dir/log/munged.out" 2>&1 &
   cluster_pids+=($!)
   wait_for "test -S '$dir/munge/munge.sock'" 20
   cat >"$dir/slurm.conf" <<CONF
@@ -64,14 +66,14 @@ KillWait=2
 MinJobAge=600
 Epilog=$epilog
 HealthCheckProgram=$healthcheck
-HealthCheckInterval=3600
+HealthCheckInterval=2
 NodeName=fleet0 NodeHostname=$host NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
 PartitionName=screen Nodes=fleet0 Default=YES MaxTime=INFINITE State=UP
 CONF
   export SLURM_CONF=$dir/slurm.conf
-  slurmctld -D -i -f "$SLURM_CONF" &
+  slurmctld -D -i -f "$SLURM_CONF" >>"$dir/log/slurmctld.out" 2>&1 &
   cluster_pids+=($!)
-  slurmd -D -N fleet0 -f "$SLURM_CONF" &
+  slurmd -D -N fleet0 -f "$SLURM_CONF" >>"$dir/log/slurmd.out" 2>&1 &
   cluster_pids+=($!)
   wait_for "sinfo -h -n fleet0 -o %t | grep -qx idle" 60
 }
