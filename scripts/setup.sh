@@ -14,3 +14,4 @@ packages=(
   libcapstone-dev
 )
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
+"$(dirname "$0")/setup-fleet.sh"
