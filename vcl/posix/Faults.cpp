@@ -14,11 +14,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
+#include "vcl/common/FaultNotice.h"
 #include "vcl/posix/FaultGuard.h"
 
 namespace vcl {
@@ -56,18 +55,6 @@ namespace {
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 struct sigaction previousActions[std::size(kFaultSignals)];
 
-// The notice, double-buffered: the writer fills the buffer not in use, then publishes it.
-struct Notice {
-  char path[4096];
-  char before[512];
-  char after[512];
-};
-Notice notices[2];
-std::atomic<int> currentNotice{-1};
-std::atomic<bool> noticeWritten{false};
-std::mutex noticeWriters;
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
-
 const char* Words(int signal) {
   switch (signal) {
     case SIGSEGV:
@@ -81,24 +68,15 @@ const char* Words(int signal) {
   }
 }
 
-void Append(char* line, std::size_t& used, std::size_t size, const char* text) {
-  while (*text && used < size) line[used++] = *text++;
-}
-
 // Async-signal-safe: one write of the whole line, appended.
 void WriteNotice(int signal) {
-  const int index = currentNotice.load();
-  if (index < 0 || noticeWritten.exchange(true)) return;
-  const Notice& notice = notices[index];
-  if (notice.path[0] == '\0') return;
   char line[1200];
-  std::size_t used = 0;
-  Append(line, used, sizeof line, notice.before);
-  Append(line, used, sizeof line, Words(signal));
-  Append(line, used, sizeof line, notice.after);
-  const int file = open(notice.path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const char* path = nullptr;
+  const std::size_t length = faults::ComposeNotice(Words(signal), line, sizeof line, &path);
+  if (length == 0) return;
+  const int file = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (file < 0) return;
-  ssize_t written = write(file, line, used);
+  ssize_t written = write(file, line, length);
   (void)written;  // nothing more can be done about a lost notice
   close(file);
 }
@@ -147,19 +125,7 @@ void InstallFaultHandlers() {
 
 void SetFaultNotice(const std::string& path, const std::string& before, const std::string& after) {
   InstallFaultHandlers();
-  std::lock_guard<std::mutex> hold(noticeWriters);
-  const int next = currentNotice.load() == 0 ? 1 : 0;
-  Notice& notice = notices[next];
-  auto copy = [](char* to, std::size_t size, const std::string& text) {
-    const std::size_t n = std::min(text.size(), size - 1);
-    std::memcpy(to, text.data(), n);
-    to[n] = '\0';
-  };
-  // A path that does not fit is not cut to another file's name: no notice then.
-  copy(notice.path, sizeof notice.path, path.size() < sizeof notice.path ? path : std::string());
-  copy(notice.before, sizeof notice.before, before);
-  copy(notice.after, sizeof notice.after, after);
-  currentNotice.store(next);
+  faults::StoreNotice(path, before, after);
 }
 
 }  // namespace vcl

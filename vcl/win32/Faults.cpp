@@ -9,10 +9,10 @@
 //     on that thread, and the system ends the program without a notice
 #include "vcl/Faults.h"
 
-#include <algorithm>
-#include <atomic>
+#include <iterator>
 #include <mutex>
 
+#include "vcl/common/FaultNotice.h"
 #include "vcl/win32/FaultGuard.h"
 #include "vcl/win32/Win32.h"
 
@@ -80,16 +80,6 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* info) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// The notice, double-buffered: the writer fills the buffer not in use, then publishes it.
-struct Notice {
-  wchar_t path[MAX_PATH * 4];
-  char before[512];
-  char after[512];
-};
-Notice notices[2];
-std::atomic<int> currentNotice{-1};
-std::atomic<bool> noticeWritten{false};
-std::mutex noticeWriters;
 LPTOP_LEVEL_EXCEPTION_FILTER previousFilter = nullptr;
 
 const char* Words(DWORD code) {
@@ -110,25 +100,19 @@ const char* Words(DWORD code) {
   }
 }
 
-void Append(char* line, std::size_t& used, std::size_t size, const char* text) {
-  while (*text && used < size) line[used++] = *text++;
-}
-
 LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* info) {
   const char* words = Words(info->ExceptionRecord->ExceptionCode);
-  const int index = currentNotice.load();
-  if (words && index >= 0 && !noticeWritten.exchange(true) && notices[index].path[0]) {
-    const Notice& notice = notices[index];
-    char line[1200];
-    std::size_t used = 0;
-    Append(line, used, sizeof line, notice.before);
-    Append(line, used, sizeof line, words);
-    Append(line, used, sizeof line, notice.after);
-    HANDLE file = CreateFileW(notice.path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  char line[1200];
+  const char* path = nullptr;
+  const std::size_t length = words ? faults::ComposeNotice(words, line, sizeof line, &path) : 0;
+  wchar_t widePath[4096];
+  if (length != 0 &&
+      MultiByteToWideChar(CP_UTF8, 0, path, -1, widePath, int(std::size(widePath))) > 0) {
+    HANDLE file = CreateFileW(widePath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       DWORD written = 0;
-      WriteFile(file, line, DWORD(used), &written, nullptr);
+      WriteFile(file, line, DWORD(length), &written, nullptr);
       CloseHandle(file);
     }
   }
@@ -148,22 +132,7 @@ void InstallFaultHandlers() {
 
 void SetFaultNotice(const std::string& path, const std::string& before, const std::string& after) {
   InstallFaultHandlers();
-  std::lock_guard<std::mutex> hold(noticeWriters);
-  const int next = currentNotice.load() == 0 ? 1 : 0;
-  Notice& notice = notices[next];
-  const std::wstring wide = win32::Widen(path);
-  // A path that does not fit is not cut to another file's name: no notice then.
-  const std::size_t n = wide.size() < std::size(notice.path) ? wide.size() : 0;
-  std::copy_n(wide.data(), n, notice.path);
-  notice.path[n] = L'\0';
-  auto copy = [](char* to, std::size_t size, const std::string& text) {
-    const std::size_t count = std::min(text.size(), size - 1);
-    std::copy_n(text.data(), count, to);
-    to[count] = '\0';
-  };
-  copy(notice.before, sizeof notice.before, before);
-  copy(notice.after, sizeof notice.after, after);
-  currentNotice.store(next);
+  faults::StoreNotice(path, before, after);
 }
 
 }  // namespace vcl
