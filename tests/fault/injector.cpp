@@ -72,14 +72,19 @@ int main(int argc, char** argv) {
   }
   const pid_t pid = pid_t(std::atoi(argv[1]));
   const std::string action = argv[2], kind = argv[3];
-  // Every worker of both kinds has started: two per processor the program may use.
+  // Every worker of both kinds has started (two per processor the program may use), or,
+  // once some have, a second has passed (a worker that faulted has ended).
   cpu_set_t allowed;
   CPU_ZERO(&allowed);
   sched_getaffinity(pid, sizeof allowed, &allowed);
   const std::size_t expected = 2 * std::size_t(CPU_COUNT(&allowed));
   std::vector<Worker> workers;
-  for (int tries = 0; tries < 1000 && (workers = Workers(pid)).size() < expected; ++tries)
+  for (int tries = 0, seen = 0; tries < 1000 && seen < 100; ++tries) {
+    workers = Workers(pid);
+    if (workers.size() >= expected) break;
+    if (!workers.empty()) ++seen;
     usleep(10000);
+  }
   for (const Worker& w : workers) {
     Tracer t(pid, w.tid);
     if (!t.Stop()) continue;
