@@ -106,8 +106,8 @@ std::optional<Instruction> Tracer::Decode() {
   return out;
 }
 
-void Tracer::Release() {
-  if (seized_) ptrace(PTRACE_DETACH, tid_, nullptr, nullptr);
+void Tracer::Release(int signal) {
+  if (seized_) ptrace(PTRACE_DETACH, tid_, nullptr, reinterpret_cast<void*>(std::intptr_t(signal)));
   seized_ = false;
 }
 

@@ -55,8 +55,9 @@ class Tracer {
   bool WriteFloatRegisters(const user_fpregs_struct& fp);
   // The instruction at the thread's instruction pointer.
   std::optional<Instruction> Decode();
-  // Lets the thread go on (detaches); the destructor does it too.
-  void Release();
+  // Lets the thread go on (detaches), delivering `signal` to it when not 0 (one that stopped
+  // a Step); the destructor does it too.
+  void Release(int signal = 0);
   // Waits until the stopped thread ends (the process ends); true when it did.
   bool WaitForEnd();
 
