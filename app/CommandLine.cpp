@@ -89,8 +89,9 @@ std::string UsageText() {
          "  --version            show the version\n"
          "\n"
          "Exit status: 0 no error counted, 1 an error counted, 2 a reference data file\n"
-         "(fF.dat, fI.dat) missing or not valid (nothing checked), 64 a command line that\n"
-         "cannot be used. The event log Dravenkel.log lies beside the executable.\n";
+         "(fF.dat, fI.dat) missing or not valid (nothing checked), 4 the check workers could\n"
+         "not be started, 64 a command line that cannot be used. The event log Dravenkel.log\n"
+         "lies beside the executable.\n";
 }
 
 std::string VersionText() {

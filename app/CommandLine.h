@@ -13,6 +13,7 @@ enum TExitCode : int {
   ExitClean = 0,        // no error was counted
   ExitErrors = 1,       // an error was counted
   ExitDataInvalid = 2,  // a reference data file was missing or not valid: nothing was checked
+  ExitNotStarted = 4,   // the check workers could not be started
   ExitUsage = 64,       // the command line could not be used
 };
 
