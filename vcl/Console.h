@@ -23,4 +23,8 @@ void FinishConsole();
 
 bool StandardOutputIsTerminal();
 
+// How a user asks a run without a window to stop, as its help names it ("SIGINT or SIGTERM";
+// on Windows "Ctrl+C or Ctrl+Break").
+const char* StopRequestText();
+
 }  // namespace vcl

@@ -52,4 +52,8 @@ bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
 }
 
+const char* StopRequestText() {
+  return "SIGINT or SIGTERM";
+}
+
 }  // namespace vcl

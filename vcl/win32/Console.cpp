@@ -63,4 +63,8 @@ bool StandardOutputIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
 }
 
+const char* StopRequestText() {
+  return "Ctrl+C or Ctrl+Break";
+}
+
 }  // namespace vcl
