@@ -42,5 +42,7 @@ TLoadHooks LoggingLoadHooks(std::function<void(const std::string& line, bool all
   hooks.Refused = [say](const std::string& file, const std::string& reason) {
     say("Reference data not valid: " + file + ": " + reason, false);
   };
+  // A file without a checksum still loads: only the log says so.
+  hooks.Unverified = [](const std::string& file) { WriteLog(UnverifiedLine(file)); };
   return hooks;
 }

@@ -27,8 +27,9 @@ TMonitorTick MonitorTick(TRunState& state, std::int32_t& lastTotal,
                          const std::function<void(const TErrorTotals&)>& show = {});
 
 // The reference data's hooks that log what goes wrong in loading: "Reference data not
-// found: FILE", "Reference data not valid: FILE: REASON" and "Allocate Memory Error!: FILE".
-// After each line, `then(line, allocation)` is called when set; `allocation` is true for the
+// found: FILE", "Reference data not valid: FILE: REASON" and "Allocate Memory Error!: FILE";
+// and UnverifiedLine(FILE) for a file without a checksum, which loads all the same. After each
+// line but the last kind, `then(line, allocation)` is called when set; `allocation` is true for the
 // memory error, which the caller tells the user of ("Allocate Memory Error!").
 TLoadHooks LoggingLoadHooks(
     std::function<void(const std::string& line, bool allocation)> then = {});
