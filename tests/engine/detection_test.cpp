@@ -54,7 +54,7 @@ TFaultResult ByHand(const Header& h, const std::vector<Value>& table, const TFau
 
 // A step that flips p or q right after they are computed.
 template <class Value>
-struct FlipResults {
+struct FlipResults : TNoInjection {
   const TFault* fault;
   static constexpr std::uint32_t FirstIteration() { return 0; }
   void Resume(Value&, Value&) {}
@@ -67,7 +67,7 @@ struct FlipResults {
 
 bool FloatByHandStep(double& x, double& y, double A, double B, double& p, double& q,
                      const TFault* f) {
-  FloatStep(x, y, A, B, p, q, FlipResults<double>{f});
+  FloatStep(x, y, A, B, p, q, FlipResults<double>{{}, f});
   return true;
 }
 
@@ -77,7 +77,7 @@ bool FloatByHandPending(const double& x, const double& y) {
 
 bool IntByHandStep(std::int32_t& x, std::int32_t& y, std::int32_t A, std::int32_t B,
                    std::int32_t& p, std::int32_t& q, const TFault* f) {
-  return IntStep(x, y, A, B, p, q, FlipResults<std::int32_t>{f});
+  return IntStep(x, y, A, B, p, q, FlipResults<std::int32_t>{{}, f});
 }
 
 std::vector<TFault> Faults(unsigned bits) {
