@@ -346,7 +346,9 @@ class Injector : public TInjector {
     std::sort(divisors.begin(), divisors.end());
     m_coverage.DistinctDivisors =
         std::uint64_t(std::unique(divisors.begin(), divisors.end()) - divisors.begin());
-    FindRepeat();
+    const TOrbit orbit = Orbit(header);
+    m_coverage.DistinctStates = orbit.DistinctStates;
+    m_coverage.Period = orbit.Period;
   }
 
   bool Healthy() const override { return m_healthy; }
@@ -402,30 +404,6 @@ class Injector : public TInjector {
     return {};
   }
 
-  // The first iteration whose state equals an earlier one's.
-  void FindRepeat() {
-    const std::size_t n = m_states.size() / 2;
-    std::vector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = std::uint32_t(i);
-    auto key = [this](std::uint32_t i) {
-      std::pair<std::uint64_t, std::uint64_t> k{};
-      std::memcpy(&k.first, &m_states[2 * std::size_t(i)], sizeof(Value));
-      std::memcpy(&k.second, &m_states[2 * std::size_t(i) + 1], sizeof(Value));
-      return k;
-    };
-    std::sort(order.begin(), order.end(), [&key](std::uint32_t a, std::uint32_t b) {
-      const auto ka = key(a), kb = key(b);
-      return ka != kb ? ka < kb : a < b;
-    });
-    m_coverage.DistinctStates = std::uint32_t(n);
-    m_coverage.Period = 0;
-    for (std::size_t j = 1; j < n; ++j)
-      if (key(order[j]) == key(order[j - 1]) && order[j] < m_coverage.DistinctStates) {
-        m_coverage.DistinctStates = order[j];
-        m_coverage.Period = order[j] - order[j - 1];
-      }
-  }
-
   typename Kind::Worker m_worker{true};  // never resumed: its pass runs on the caller
   std::vector<Value> m_table;
   std::vector<Value> m_states;  // x and y before each iteration of a healthy pass
@@ -433,6 +411,44 @@ class Injector : public TInjector {
   std::uint32_t m_lastCompared = 0;
   bool m_healthy = false;
 };
+
+// Brent's cycle finding on the states before each iteration, s(0) the start: stops after a
+// few times `iterations` steps, which suffice to find any repeat within them.
+template <class Value, class Step>
+TOrbit BrentOrbit(Value start, std::uint32_t iterations, Step step) {
+  struct State {
+    Value x, y;
+    bool operator==(const State& o) const {
+      return std::memcmp(&x, &o.x, sizeof x) == 0 && std::memcmp(&y, &o.y, sizeof y) == 0;
+    }
+  };
+  const TOrbit none{iterations, 0};
+  const State first{start, start};
+  State tortoise = first, hare = first;
+  if (!step(hare.x, hare.y)) return none;
+  const std::uint64_t cap = 4 * std::uint64_t(iterations) + 4;
+  std::uint64_t power = 1, period = 1, steps = 1;
+  while (!(tortoise == hare)) {
+    if (steps++ >= cap) return none;
+    if (power == period) {
+      tortoise = hare;
+      power *= 2;
+      period = 0;
+    }
+    if (!step(hare.x, hare.y)) return none;  // a fault: no cycle reaches it
+    ++period;
+  }
+  tortoise = hare = first;
+  for (std::uint64_t i = 0; i < period; ++i) step(hare.x, hare.y);
+  std::uint64_t repeat = period;
+  while (!(tortoise == hare) && repeat < iterations) {
+    step(tortoise.x, tortoise.y);
+    step(hare.x, hare.y);
+    ++repeat;
+  }
+  if (repeat >= iterations) return none;
+  return {std::uint32_t(repeat), std::uint32_t(period)};
+}
 
 // A number uniform in [0, n), the same on every platform for the same generator state.
 std::uint64_t Below(std::mt19937_64& random, std::uint64_t n) {
@@ -457,6 +473,22 @@ const char* KindName(TOperationKind kind) {
       break;
   }
   return "any operation";
+}
+
+TOrbit Orbit(const TFloatHeader& header) {
+  TCheckArithmetic unit;
+  return BrentOrbit(FloatStart, header.Iterations, [&header](double& x, double& y) {
+    double p, q;
+    FloatStep(x, y, header.SeedA, header.SeedB, p, q);
+    return true;
+  });
+}
+
+TOrbit Orbit(const TIntHeader& header) {
+  return BrentOrbit(IntStart, header.Iterations, [&header](std::int32_t& x, std::int32_t& y) {
+    std::int32_t p, q;
+    return IntStep(x, y, header.SeedA, header.SeedB, p, q);
+  });
 }
 
 std::vector<std::uint32_t> TCoverage::PatternHits(unsigned topBits) const {

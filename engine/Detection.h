@@ -80,6 +80,19 @@ struct TCoverage {
   std::vector<std::uint32_t> PatternHits(unsigned topBits) const;
 };
 
+// Where the state (x, y) of a pass first repeats an earlier one.
+struct TOrbit {
+  // The first iteration that starts from the state of an earlier one, Period iterations
+  // before: the pass re-runs that cycle from there on. `iterations` and 0 when no state
+  // repeats within the pass (nor before a fault).
+  std::uint32_t DistinctStates = 0;
+  std::uint32_t Period = 0;
+};
+// Runs the recurrence (on the calling thread's x87 unit, borrowed and put back, for the
+// floating-point one) in constant memory, at most a few times the pass's iterations.
+TOrbit Orbit(const TFloatHeader& header);
+TOrbit Orbit(const TIntHeader& header);
+
 // One check prepared for injection: a worker with the header and table, and the state of a
 // healthy pass before every iteration, so each transient fault runs the worker's pass from
 // the faulty iteration on. Runs on the calling thread (the floating-point one borrows its
