@@ -284,4 +284,23 @@ TEST(Choose, AHeaderWhoseStateRepeatsWithinThePassIsRefused) {
   EXPECT_EQ(Refusal(TFloatHeader{20000, 1, 3.3689559085194509, -2.6979164626518739}), "");
 }
 
+template <class Header>
+Header ShippedHeader(const char* name) {
+  std::ifstream in(std::string(DRAVENKEL_BIN_DIR) + "/" + name, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  Header h;
+  OverlayHeader(bytes.data(), std::min(bytes.size(), Header::Size), h);
+  return h;
+}
+
+// Every iteration of a shipped pass checks operands no earlier iteration of it checked.
+TEST(ShippedData, NoStateRepeatsWithinAPass) {
+  const auto fh = ShippedHeader<TFloatHeader>("fF.dat");
+  const auto ih = ShippedHeader<TIntHeader>("fI.dat");
+  ASSERT_GT(fh.Iterations, 0u);
+  ASSERT_GT(ih.Iterations, 0u);
+  EXPECT_EQ(Refusal(fh), "");
+  EXPECT_EQ(Refusal(ih), "");
+}
+
 }  // namespace
