@@ -17,8 +17,8 @@
 #include <thread>
 
 #include "vcl/Console.h"
+#include "vcl/common/SystemOutside.h"
 #include "vcl/headless/LogindPowerOff.h"
-#include "vcl/posix/SystemOutside.h"
 
 namespace vcl {
 namespace {
