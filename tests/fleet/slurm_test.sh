@@ -35,7 +35,6 @@ cat >"$work/dravenkel-slurm.conf" <<CONF
 DRAVENKEL=$work/bin/dravenkel-cli
 DRAVENKEL_RESULTS=$work/results
 : "\${DRAVENKEL_DURATION:=2s}"
-. $contrib/dravenkel-slurm.conf
 CONF
 export DRAVENKEL_SLURM_CONF=$work/dravenkel-slurm.conf
 # slurmd runs its Epilog and health check with an environment of its own: wrappers name the
