@@ -1,5 +1,6 @@
 // The orderly close: the Close command and the window's destruction.
 #include "app/ErrorPoll.h"
+#include "app/Monitor.h"
 #include "app/Unit1.h"
 
 using namespace vcl;
@@ -11,9 +12,7 @@ void TForm1::lb7Click(TObject*) {
   lb8->SetTop(lb8->Top() + 2);
   // No tick may walk the worker slots while or after they are freed.
   Timer1->SetEnabled(false);
-  TerminateWorkers();
-  WaitForWorkers(
-      [](char kind, std::uint32_t processor) { WriteLog(NotStoppedLine(kind, processor)); });
+  StopWorkersForEnd(*this);
   // The last look at the counters, once no worker counts any more (one that did not stop
   // counted that): an error since the last tick is logged before the end.
   PollErrors(*this, [this](const std::string& line) {

@@ -17,19 +17,12 @@ enum class TPassEnd {
               // unfinished
 };
 
-// A check worker's fields, for values of type Value (double or int32).
-template <class Value>
-class TCheckWorker : public vcl::TThread {
+// What the pool, the monitor and the reports read of a check worker of either kind.
+class TCheckThread : public vcl::TThread {
  public:
   // A worker contains its hardware faults (see Faulted).
-  explicit TCheckWorker(bool CreateSuspended) : TThread(CreateSuspended) { ContainFaults = true; }
+  explicit TCheckThread(bool CreateSuspended) : TThread(CreateSuspended) { ContainFaults = true; }
 
-  // Parameters: written by the pool before Resume, then only read by the worker.
-  const Value* Reference = nullptr;  // shared table of (p, q) pairs, not owned
-  Value SeedA = 0;
-  Value SeedB = 0;
-  std::uint32_t Iterations = 0;
-  std::uint32_t Stride = 0;
   // Index, in values, of the next expected p; 0 between passes. Written by the worker;
   // others read it only once the worker has finished.
   std::int32_t Cursor = 0;
@@ -45,12 +38,30 @@ class TCheckWorker : public vcl::TThread {
   // by the worker alone; any thread may read it.
   std::atomic<std::uint32_t> LongestPassMicroseconds{0};
 
+  // True once the worker can count no more: it finished, or its thread ended without
+  // finishing (a fault, or a stop before it ever ran).
+  bool Done() const { return Finished.load(std::memory_order_acquire) || Ended(); }
+
  protected:
   // A hardware fault (an invalid address, a division fault, an illegal instruction) struck
   // the worker: a processor that computes wrongly can break the checking code as well as the
   // checked values. It counts as a faulted pass does: one error, and the run ends at once,
   // without Finished.
   void Faulted() override;
+};
+
+// A check worker's parameters, for values of type Value (double or int32).
+template <class Value>
+class TCheckWorker : public TCheckThread {
+ public:
+  explicit TCheckWorker(bool CreateSuspended) : TCheckThread(CreateSuspended) {}
+
+  // Parameters: written by the pool before Resume, then only read by the worker.
+  const Value* Reference = nullptr;  // shared table of (p, q) pairs, not owned
+  Value SeedA = 0;
+  Value SeedB = 0;
+  std::uint32_t Iterations = 0;
+  std::uint32_t Stride = 0;
 };
 
 // Adds one to a worker's error counter: the worker counts its own errors, and a stopper
@@ -61,8 +72,7 @@ inline void AddError(std::atomic<std::int32_t>& errors) {
   errors.fetch_add(1, std::memory_order_relaxed);
 }
 
-template <class Value>
-void TCheckWorker<Value>::Faulted() {
+inline void TCheckThread::Faulted() {
   AddError(Errors);
 }
 

@@ -12,10 +12,6 @@ static_assert(vcl::MaxSystemProcessors <= MaxProcessors,
 
 namespace {
 
-std::uint32_t Slots(std::uint32_t processorCount) {
-  return std::min<std::uint32_t>(processorCount, MaxProcessors);
-}
-
 // Creates and starts the workers of one kind in slots 0 to count - 1. Each gets its
 // parameters, below-normal priority and its processor before it runs.
 template <class Worker, class Value, class Seed>
@@ -42,37 +38,8 @@ void StartKind(Worker* (&slots)[MaxProcessors], std::uint32_t count, std::uint32
   }
 }
 
-template <class Worker>
-bool Stopped(const Worker* w) {
-  return !w || w->Finished.load(std::memory_order_acquire) || w->Ended();
-}
-
-template <class Worker>
-std::uint32_t LongestPass(Worker* const (&slots)[MaxProcessors], std::uint32_t count) {
-  std::uint32_t longest = 0;
-  for (std::uint32_t k = 0; k < count; ++k)
-    if (slots[k])
-      longest =
-          std::max(longest, slots[k]->LongestPassMicroseconds.load(std::memory_order_relaxed));
-  return longest;
-}
-
-// Counts one error for each worker of one kind that has not stopped, and leaves it running.
-template <class Worker, class NotStopped>
-std::uint32_t Abandon(Worker* (&slots)[MaxProcessors], bool (&abandoned)[MaxProcessors],
-                      std::uint32_t count, char kind, const NotStopped& notStopped) {
-  std::uint32_t late = 0;
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (Stopped(slots[k])) continue;
-    AddError(slots[k]->Errors);
-    abandoned[k] = true;
-    ++late;
-    if (notStopped) notStopped(kind, k);
-  }
-  return late;
-}
-
-// Deletes the workers of one kind that ended; one left running is kept alive, never joined.
+// Frees the workers in slots 0 to count - 1 and empties their slots; one left running
+// (`abandoned`) is kept alive, never joined.
 template <class Worker>
 void Free(Worker* (&slots)[MaxProcessors], bool (&abandoned)[MaxProcessors], std::uint32_t count) {
   for (std::uint32_t k = 0; k < count; ++k) {
@@ -84,57 +51,62 @@ void Free(Worker* (&slots)[MaxProcessors], bool (&abandoned)[MaxProcessors], std
 
 }  // namespace
 
+TCheckThread* TRunState::Worker(TCheckKind kind, std::uint32_t slot) const {
+  if (kind == FloatCheck) return FloatWorkers[slot];
+  return IntWorkers[slot];
+}
+
 void TRunState::StartWorkers() {
-  const std::uint32_t count = Slots(ProcessorCount);
+  const std::uint32_t count = Slots();
   StartKind(FloatWorkers, count, FloatIterations, FloatStride, FloatReference, FloatSeedA,
             FloatSeedB);
   StartKind(IntWorkers, count, IntIterations, IntStride, IntReference, IntSeedA, IntSeedB);
 }
 
 void TRunState::TerminateWorkers() {
-  const std::uint32_t count = Slots(ProcessorCount);
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (FloatWorkers[k]) FloatWorkers[k]->Terminate();
-    if (IntWorkers[k]) IntWorkers[k]->Terminate();
-  }
+  ForEachWorker([](TCheckKind, std::uint32_t, TCheckThread& w) { w.Terminate(); });
 }
 
 std::chrono::milliseconds TRunState::StopAllowance() const {
-  const std::uint32_t count = Slots(ProcessorCount);
-  const std::uint32_t longest =
-      std::max(LongestPass(FloatWorkers, count), LongestPass(IntWorkers, count));
+  std::uint32_t longest = 0;
+  ForEachWorker([&](TCheckKind, std::uint32_t, TCheckThread& w) {
+    longest = std::max(longest, w.LongestPassMicroseconds.load(std::memory_order_relaxed));
+  });
   return std::chrono::milliseconds(5000 + 4 * std::uint64_t(longest) / 1000);
 }
 
 std::uint32_t TRunState::WaitForWorkers(
-    const std::function<void(char kind, std::uint32_t processor)>& notStopped) {
+    const std::function<void(TCheckKind kind, std::uint32_t processor)>& notStopped) {
   using Clock = std::chrono::steady_clock;
-  const std::uint32_t count = Slots(ProcessorCount);
   const Clock::time_point deadline = Clock::now() + StopAllowance();
-  auto allStopped = [&] {
-    for (std::uint32_t k = 0; k < count; ++k)
-      if (!Stopped(FloatWorkers[k]) || !Stopped(IntWorkers[k])) return false;
-    return true;
+  auto allDone = [this] {
+    bool done = true;
+    ForEachWorker([&](TCheckKind, std::uint32_t, TCheckThread& w) { done = done && w.Done(); });
+    return done;
   };
   // Healthy workers stop within microseconds: look without pause at first, then let the
   // processor go between looks.
-  for (int spins = 0; !allStopped(); ++spins) {
-    if (Clock::now() >= deadline) break;
-    if (spins < 1000)
+  for (int looks = 0; !allDone() && Clock::now() < deadline; ++looks) {
+    if (looks < 1000)
       std::this_thread::yield();
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const std::uint32_t late = Abandon(FloatWorkers, AbandonedFloat, count, 'F', notStopped) +
-                             Abandon(IntWorkers, AbandonedInt, count, 'I', notStopped);
+  std::uint32_t late = 0;
+  ForEachWorker([&](TCheckKind kind, std::uint32_t k, TCheckThread& w) {
+    if (w.Done()) return;
+    AddError(w.Errors);
+    Abandoned[kind][k] = true;
+    ++late;
+    if (notStopped) notStopped(kind, k);
+  });
   AbandonedWorkers += late;
   return late;
 }
 
 void TRunState::FreeWorkers() {
-  const std::uint32_t count = Slots(ProcessorCount);
-  Free(FloatWorkers, AbandonedFloat, count);
-  Free(IntWorkers, AbandonedInt, count);
+  Free(FloatWorkers, Abandoned[FloatCheck], Slots());
+  Free(IntWorkers, Abandoned[IntCheck], Slots());
 }
 
 void TRunState::StopWorkers() {

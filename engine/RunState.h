@@ -14,9 +14,15 @@
 
 class fCheck;
 class iCheck;
+class TCheckThread;
 
 // Capacity of each per-processor array.
 constexpr unsigned MaxProcessors = 128;
+
+// The two kinds of check, in the order the pool starts them and the monitor reads them.
+enum TCheckKind : unsigned { FloatCheck, IntCheck };
+constexpr TCheckKind CheckKinds[] = {FloatCheck, IntCheck};
+constexpr unsigned CheckKindCount = sizeof CheckKinds / sizeof CheckKinds[0];
 
 // What LoadReferenceData reports; any hook may be left empty. `file` is the file's name as
 // it was found: the bare name in the current directory, else with its directory.
@@ -62,8 +68,27 @@ struct TRunState {
   iCheck* IntWorkers[MaxProcessors] = {};
   std::int32_t LastFloatErrors[MaxProcessors] = {};
   std::int32_t LastIntErrors[MaxProcessors] = {};
-  bool AbandonedFloat[MaxProcessors] = {};  // slot k's worker did not stop (WaitForWorkers)
-  bool AbandonedInt[MaxProcessors] = {};
+  // Whether slot k's worker of a kind did not stop and was left running (WaitForWorkers).
+  bool Abandoned[CheckKindCount][MaxProcessors] = {};
+
+  // The slots the workers occupy: ProcessorCount, at most MaxProcessors.
+  std::uint32_t Slots() const {
+    return ProcessorCount < MaxProcessors ? ProcessorCount : MaxProcessors;
+  }
+  // The worker of `kind` in `slot` (below MaxProcessors); null for an empty slot.
+  TCheckThread* Worker(TCheckKind kind, std::uint32_t slot) const;
+  // The counts the monitor saw last for the workers of `kind`, one per slot.
+  std::int32_t* LastErrors(TCheckKind kind) {
+    return kind == FloatCheck ? LastFloatErrors : LastIntErrors;
+  }
+  // Calls fn(kind, slot, worker) for every worker: kind by kind in CheckKinds order, each
+  // in ascending slot order, empty slots skipped.
+  template <class Fn>
+  void ForEachWorker(Fn fn) const {
+    for (TCheckKind kind : CheckKinds)
+      for (std::uint32_t k = 0; k < Slots(); ++k)
+        if (TCheckThread* w = Worker(kind, k)) fn(kind, k, *w);
+  }
 
   // Reads fF.dat, then fI.dat, into the headers and tables. Each is looked for by its bare
   // name in the current directory, then beside the executable, then in the installed data
@@ -91,11 +116,11 @@ struct TRunState {
   // Waits, after TerminateWorkers, until every worker has finished (or its thread has ended
   // without finishing, after a fault or without ever running; an empty slot counts as
   // finished), or StopAllowance has passed. A worker still running then did not stop: it
-  // counts one error on its processor, `notStopped(kind, processor)` is called for it (kind
-  // 'F' or 'I'), and it is left to run: never freed, since its thread may still touch it and
+  // counts one error on its processor, `notStopped(kind, processor)` is called for it, and
+  // it is left to run: never freed, since its thread may still touch it and
   // the tables, which then stay to the process's end. Returns how many did not stop.
   std::uint32_t WaitForWorkers(
-      const std::function<void(char kind, std::uint32_t processor)>& notStopped = {});
+      const std::function<void(TCheckKind kind, std::uint32_t processor)>& notStopped = {});
   // Frees the workers that ended and empties every slot. After WaitForWorkers.
   void FreeWorkers();
   // TerminateWorkers, WaitForWorkers and FreeWorkers.

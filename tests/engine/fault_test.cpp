@@ -139,8 +139,8 @@ TEST(StopWorkers, AWorkerThatDoesNotStopCountsOneErrorAndIsLeftRunning) {
   std::vector<std::string> said;
   state.TerminateWorkers();
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(state.WaitForWorkers([&](char kind, std::uint32_t processor) {
-    said.push_back(std::string(1, kind) + std::to_string(processor));
+  EXPECT_EQ(state.WaitForWorkers([&](TCheckKind kind, std::uint32_t processor) {
+    said.push_back((kind == FloatCheck ? "F" : "I") + std::to_string(processor));
   }),
             1u);
   const auto waited = std::chrono::steady_clock::now() - began;

@@ -1,11 +1,13 @@
 // The event log: one time-stamped line per call in Dravenkel.log beside the executable, or in
 // the user's state folder where the executable's folder cannot be written.
+#include "app/EventLog.h"
+
 #include <cstdio>
 #include <set>
 
 #include "app/LogLine.h"
-#include "app/Unit1.h"
 #include "vcl/Faults.h"
+#include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -26,7 +28,7 @@ void LogLost(const std::string& path, const std::string& reason) {
 // else, as for a program installed in a system folder, $XDG_STATE_HOME/dravenkel/, made
 // when missing. Where the platform has no state folder, the executable's folder stays.
 std::string LogDirectory() {
-  const std::string exeDir = ExtractFilePath(Application->ExeName());
+  const std::string exeDir = ExtractFilePath(outside().ExeName());
   if (DirectoryWritable(exeDir)) return exeDir;
   const std::string state = outside().StateHome();
   if (state.empty()) return exeDir;
@@ -41,17 +43,12 @@ std::string LogPath() {
 
 }  // namespace
 
-void TForm1::RenewFaultNotice() {
+void RenewFaultNotice() {
   SetFaultNotice(LogPath(), "Dravenkel Crashed: ",
                  FormatLogLine(" outside the check workers", DateTimeToStr(outside().Now())));
 }
 
-std::string TForm1::NotStoppedLine(char kind, std::uint32_t processor) {
-  return std::string(kind == 'F' ? "Floating Point" : "Integer Operaions") +
-         " check did not stop, Processor #" + IntToStr(processor);
-}
-
-void TForm1::WriteLog(std::string message) {
+void WriteLog(std::string message) {
   const std::string path = LogPath();
   int file = FileOpen(path, fmOpenWrite | fmShareExclusive);
   // Create the log only when there is none: a log that exists but cannot be opened now
