@@ -178,6 +178,22 @@ TEST(StopWorkers, AllowsFiveSecondsPlusFourTimesTheLongestPass) {
 
 #ifndef _WIN32
 
+// A sanitizer's runtime takes the fault once the handler hands it back (it reports and
+// exits); without one the system's default action ends the process by the signal.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Whether the child ended by the fault `signal`: by that signal, or by a sanitizer's report.
+testing::AssertionResult EndedByFault(int status, int signal) {
+  if (WIFSIGNALED(status) && WTERMSIG(status) == signal) return testing::AssertionSuccess();
+  if (kSanitized && WIFEXITED(status) && WEXITSTATUS(status) != 0)
+    return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "status " << status;
+}
+
 // Runs `body` in a child process whose fault notice goes to `log`; returns how it ended.
 int EndOfChild(const std::string& log, void (*body)()) {
   const pid_t pid = fork();
@@ -216,13 +232,15 @@ TEST(HardwareFault, ElsewhereEndsTheProgramAsTheSystemDoesAfterOneLogLine) {
     { std::ofstream(log) << "started\r\n"; }
     current = c.fault;
     const int status = EndOfChild(log, [] { Raise(current); });
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), c.signal);
+    EXPECT_TRUE(EndedByFault(status, c.signal));
     EXPECT_EQ(Read(log), std::string("started\r\nCrashed: ") + c.words + " elsewhere: \t now \r\n");
   }
 }
 
 TEST(HardwareFault, SentByAnotherProcessIsNotContained) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer does not start threads in a child forked from threads";
+#endif
   TempDir dir;
   const std::string log = (dir.path() / "Dravenkel.log").string();
   // A worker that waits to be killed: SIGSEGV sent to its thread is no fault of its own.
@@ -233,8 +251,7 @@ TEST(HardwareFault, SentByAnotherProcessIsNotContained) {
     std::this_thread::sleep_for(10s);
     w.release = true;
   });
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  EXPECT_TRUE(EndedByFault(status, SIGSEGV));
   EXPECT_EQ(Read(log), "Crashed: invalid memory access elsewhere: \t now \r\n");
 }
 
