@@ -209,24 +209,28 @@ void RaiseFloatFault() {
   (void)quotient;
 }
 
-// A fault raised after iteration `at` (from the stop poll, so between comparisons) is seen
-// before whatever follows it: the next comparison, the stop, the end of the pass.
-TEST(FloatPassFaults, AFaultBetweenComparisonsEndsThePassBeforeWhatFollowsIt) {
+// A fault raised after iteration `at` (from the stop poll, so between comparisons) leaves
+// its results as they were, so only the flags tell of it. They are read where the fault could
+// change what is counted: a mismatch that follows it (not counted), the stop, the end of the
+// pass (not completed).
+TEST(FloatPassFaults, AFaultIsSeenBeforeAMismatchCountsAStopActsOrThePassCompletes) {
   struct Case {
     const char* name;
     std::uint32_t at;     // iteration after which the fault is raised
     std::int64_t stopAt;  // iteration after which the stop is asked (-1: never)
+    bool wrongAt6;        // the pair of iteration 6 made wrong
     std::int32_t cursor;  // Cursor when the pass ends
   } cases[] = {
-      {"between two comparisons", 4, -1, 4},  // compared 0 and 3; 6 never is
-      {"with the stop after the same iteration", 4, 4, 4},
-      {"with the stop after the first comparison", 0, 0, 2},
-      {"after the last comparison, before the pass ends", 7, -1, 6},
+      {"a mismatch after the fault", 4, -1, true, 4},  // compared 0 and 3; 6 is not counted
+      {"matching comparisons after the fault", 4, -1, false, 6},
+      {"with the stop after the same iteration", 4, 4, true, 4},
+      {"with the stop after the first comparison", 0, 0, true, 2},
+      {"after the last comparison, before the pass ends", 7, -1, false, 6},
   };
   for (const Case& c : cases) {
     fCheck w(true);
     std::vector<double> table = FloatTable({9, 3, -1.7, 2.3});
-    table[6] += 1;  // a mismatch at iteration 6 would count, were it reached
+    if (c.wrongAt6) table[4] += 1;
     w.Reference = table.data();
     w.Iterations = 9;
     w.Stride = 3;
@@ -241,6 +245,46 @@ TEST(FloatPassFaults, AFaultBetweenComparisonsEndsThePassBeforeWhatFollowsIt) {
     EXPECT_EQ(end, TPassEnd::Faulted) << c.name;
     EXPECT_EQ(w.Cursor, c.cursor) << c.name;
     EXPECT_EQ(w.Errors, 0) << c.name;
+  }
+}
+
+// The flags are read only where they could change what is counted: a healthy pass asks once,
+// as it ends; a mismatch and a stop each ask before they count.
+TEST(FloatPassFaults, AHealthyPassReadsTheFlagsOnlyAsItEnds) {
+  struct Case {
+    const char* name;
+    bool wrongAt3;
+    std::int64_t stopAt;
+    int reads;
+    TPassEnd end;
+  } cases[] = {
+      {"healthy", false, -1, 1, TPassEnd::Completed},
+      {"a mismatch", true, -1, 2, TPassEnd::Completed},
+      {"a stop", false, 5, 1, TPassEnd::Stopped},
+  };
+  for (const Case& c : cases) {
+    fCheck w(true);
+    std::vector<double> table = FloatTable({3000, 3, -1.7, 2.3});
+    if (c.wrongAt3) table[2] += 1;
+    w.Reference = table.data();
+    w.Iterations = 3000;
+    w.Stride = 3;
+    w.SeedA = -1.7;
+    w.SeedB = 2.3;
+    int reads = 0;
+    std::int64_t polls = 0;
+    TCheckArithmetic unit;
+    const TPassEnd end = RunPass(
+        w, FloatStart,
+        [](auto&... values) {
+          FloatStep(values...);
+          return true;
+        },
+        [&reads](const double& x, const double& y) { return ++reads, FloatFaults(x, y) != 0; },
+        [&] { return polls++ == c.stopAt; });
+    EXPECT_EQ(end, c.end) << c.name;
+    EXPECT_EQ(reads, c.reads) << c.name;
+    EXPECT_EQ(w.Errors, c.wrongAt3 ? 1 : 0) << c.name;
   }
 }
 
