@@ -62,7 +62,7 @@ for name in ("fF.dat", "fI.dat"):
 # One bit flipped in the shipped fI.dat's table: its checksum refuses it, so the healthy
 # processor is never blamed: exit 2, the reason in the log, no error line.
 fresh
-python3 -c 'b = bytearray(open("fI.dat", "rb").read()); b[1000] ^= 1; open("fI.dat", "wb").write(b)'
+python3 -c 'b = bytearray(open("fI.dat", "rb").read()); b[400] ^= 1; open("fI.dat", "wb").write(b)'
 run 2 --no-window --duration 1s
 messages | grep -qx 'Reference data not valid: fI.dat: its checksum does not match its contents (the file is damaged)' ||
   fail "log: $(messages)"
