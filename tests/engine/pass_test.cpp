@@ -157,6 +157,16 @@ TYPED_TEST(Pass, ComparingWithoutAStrideOrATableFaultsAtOnce) {
   EXPECT_EQ(this->w.Errors, 0);
 }
 
+// Gives `w` the table of the float kind's seeds for `iterations` and `stride`.
+void UseFloatTable(fCheck& w, const std::vector<double>& table, std::uint32_t iterations,
+                   std::uint32_t stride) {
+  w.Reference = table.data();
+  w.Iterations = iterations;
+  w.Stride = stride;
+  w.SeedA = FloatKind::A;
+  w.SeedB = FloatKind::B;
+}
+
 TEST(FloatPassFaults, ANaNMetAtAComparisonEndsThePassAfterTheCountsBeforeIt) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -175,11 +185,7 @@ TEST(FloatPassFaults, ANaNMetAtAComparisonEndsThePassAfterTheCountsBeforeIt) {
     std::vector<double> table = FloatTable({9, 3, -1.7, 2.3});
     if (c.wrongPFirst) table[2] += 1;
     table[c.index] = nan;
-    w.Reference = table.data();
-    w.Iterations = 9;
-    w.Stride = 3;
-    w.SeedA = -1.7;
-    w.SeedB = 2.3;
+    UseFloatTable(w, table, 9, 3);
     EXPECT_EQ(FloatKind::Pass(w, [] { return false; }), c.end) << c.name;
     EXPECT_EQ(w.Errors, c.errors) << c.name;
   }
@@ -231,11 +237,7 @@ TEST(FloatPassFaults, AFaultIsSeenBeforeAMismatchCountsAStopActsOrThePassComplet
     fCheck w(true);
     std::vector<double> table = FloatTable({9, 3, -1.7, 2.3});
     if (c.wrongAt6) table[4] += 1;
-    w.Reference = table.data();
-    w.Iterations = 9;
-    w.Stride = 3;
-    w.SeedA = -1.7;
-    w.SeedB = 2.3;
+    UseFloatTable(w, table, 9, 3);
     std::uint32_t polls = 0;
     const TPassEnd end = FloatKind::Pass(w, [&] {
       const std::uint32_t i = polls++;
@@ -266,11 +268,7 @@ TEST(FloatPassFaults, AHealthyPassReadsTheFlagsOnlyAsItEnds) {
     fCheck w(true);
     std::vector<double> table = FloatTable({3000, 3, -1.7, 2.3});
     if (c.wrongAt3) table[2] += 1;
-    w.Reference = table.data();
-    w.Iterations = 3000;
-    w.Stride = 3;
-    w.SeedA = -1.7;
-    w.SeedB = 2.3;
+    UseFloatTable(w, table, 3000, 3);
     int reads = 0;
     std::int64_t polls = 0;
     TCheckArithmetic unit;
