@@ -89,10 +89,11 @@ weston_shot() {
   echo "$E2E_ARTIFACTS/$1.png"
 }
 
-# "X Y W H" of the program's window in weston's scene graph (its top-level view), or nothing.
+# "X Y W H" of the program's window in weston's scene graph (the view of the top-level
+# window titled "Dravenkel"; through XWayland it includes the frame weston draws), or nothing.
 weston_geometry() {
-  timeout 10 weston-debug scene-graph 2>/dev/null | awk -v pid="$E2E_PID" '
-    /^\t*View / { mine = index($0, "PID " pid ",") > 0 && index($0, "top-level") > 0 }
+  timeout 10 weston-debug scene-graph 2>/dev/null | awk '
+    /^\t*View / { mine = index($0, "top-level window '"'Dravenkel'"'") > 0 }
     mine && /position:/ {
       gsub(/[(),>-]/, " ")
       print $2, $3, $4 - $2, $5 - $3
@@ -143,14 +144,46 @@ weston_bare_lens_lines() {
   grep -c 'the lens shows the bare skin' "$E2E_DIR/program.err" || true
 }
 
-# Fails unless every pixel of the screenshot's rectangle X Y W H shows the desktop exactly.
-weston_check_desktop() {
-  local file=$1 x=$2 y=$3 w=$4 h=$5 what=$6 wrong
-  wrong=$(convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 txt:- |
+# How many pixels of the screenshot's rectangle X Y W H differ from the desktop.
+weston_count_not_desktop() {
+  local file=$1 x=$2 y=$3 w=$4 h=$5
+  convert "$file" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 txt:- |
     awk -v FS='[^0-9]+' -v x0="$x" 'NR > 1 {
       white = (x0 + $1) % 2 == 0
       if (white ? ($3 != 255 || $4 != 255 || $5 != 255) : ($3 != 40 || $4 != 90 || $5 != 200)) n++
-    } END { print n + 0 }')
-  [ "$wrong" = 0 ] || e2e_fail "$what: $wrong pixels differ from the desktop"
-  e2e_log "ok: $what"
+    } END { print n + 0 }'
+}
+
+# Retakes the screenshot NAME until the function FN (which reads "$LOOK_SHOT", sets
+# LOOK_MEASURED and returns the check's status) passes, as look_until does on X11.
+weston_until() {
+  local name=$1 fn=$2 message=$3 deadline=$((SECONDS + ${4:-10}))
+  while :; do
+    LOOK_MEASURED=""
+    if LOOK_SHOT=$(weston_shot "$name") && "$fn"; then
+      e2e_log "ok: $message ($LOOK_MEASURED)"
+      return 0
+    fi
+    e2e_check_program
+    e2e_check_background
+    [ $SECONDS -lt $deadline ] || e2e_fail "$message: measured $LOOK_MEASURED"
+    e2e_log "not yet: $message ($LOOK_MEASURED)"
+    sleep 0.1
+  done
+}
+
+# Fails unless the screen's rectangle X Y W H (the window's body) shows one picture in every
+# screenshot over a second of lens frames: the bare skin, with no noise and nothing read from
+# a screen.
+weston_check_still() {
+  local first now shots=0 crop="$3x$4+$1+$2" start
+  start=$(date +%s%N)
+  first=$(convert "$(weston_shot lens-first)" -crop "$crop" +repage -format '%#' info:)
+  while [ $(($(date +%s%N) - start)) -lt 1000000000 ] || [ $shots -lt 3 ]; do
+    now=$(convert "$(weston_shot lens-later)" -crop "$crop" +repage -format '%#' info:)
+    shots=$((shots + 1))
+    [ "$now" = "$first" ] || e2e_fail "the lens changed between frames (screenshot $shots)"
+    e2e_check_program
+  done
+  e2e_log "ok: the body stayed the same picture over $shots screenshots"
 }
