@@ -15,3 +15,4 @@ packages=(
   clang-14 libclang-rt-14-dev
 )
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
+"$(dirname "$0")/setup-fleet.sh"

@@ -12,6 +12,9 @@ void HoldStopSignals();
 // Waits up to `milliseconds`; true at once when a stop request has arrived (also one that
 // arrived before the call).
 bool WaitForStopRequest(int milliseconds);
+// The name of the stop request that arrived ("SIGINT", "SIGTERM", "SIGHUP"; on Windows
+// "CTRL_C", "CTRL_BREAK", "CTRL_CLOSE"), or "" while none has.
+std::string StopRequestName();
 
 // Installs the seam of a run without a window, unless a test double is installed: the
 // system's clock, processors and paths; the shutdown request as the desktop sends it;
@@ -22,5 +25,6 @@ void InitializeConsole();
 void FinishConsole();
 
 bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
 
 }  // namespace vcl

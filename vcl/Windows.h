@@ -2,6 +2,7 @@
 // The system calls the check engine and Overheat mode make, under their usual names.
 // [X] GetSystemInfo (processors the process may run on, at most MaxSystemProcessors)
 // [X] SetThreadAffinityMask, SetThreadAffinityIndex (processor k = k-th one allowed)
+// [X] SystemProcessorNumber, OnlineProcessorCount (the system's own numbers, for reports)
 // [X] SetThreadPriority, GetThreadPriority, SetPriorityClass, GetCurrentProcess
 // Results follow the usual convention (non-zero on success); callers may ignore them, and
 // a failed call changes nothing. The thread calls are told to the seam (Outside::ThreadCalled)
@@ -74,5 +75,13 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask);
 // has 32 or 64 bits; larger machines are pinned by index). Non-zero on success; fails,
 // changing nothing, when there is no k-th processor. Any thread.
 BOOL SetThreadAffinityIndex(HANDLE thread, unsigned k);
+
+// The system's own number of the k-th processor this process may run on (the one that
+// SetThreadAffinityIndex(k) and mask bit k name; as `taskset` and /proc/cpuinfo number them
+// on Linux), or -1 when there is no k-th processor. Any thread.
+int SystemProcessorNumber(unsigned k);
+// The processors the system has online, whether or not this process may run on them (at
+// least 1). Any thread.
+DWORD OnlineProcessorCount();
 
 }  // namespace vcl

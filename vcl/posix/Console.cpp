@@ -23,6 +23,7 @@ sigset_t StopSignals() {
 }
 
 bool stopRequested = false;
+int stopSignal = 0;
 
 }  // namespace
 
@@ -43,13 +44,34 @@ bool WaitForStopRequest(int milliseconds) {
       timeout.tv_sec = std::time_t(left.count() / 1000000000);
       timeout.tv_nsec = long(left.count() % 1000000000);
     }
-    if (sigtimedwait(&set, nullptr, &timeout) > 0) return stopRequested = true;
+    const int signal = sigtimedwait(&set, nullptr, &timeout);
+    if (signal > 0) {
+      stopSignal = signal;
+      return stopRequested = true;
+    }
     if (errno != EINTR || left.count() <= 0) return false;
+  }
+}
+
+std::string StopRequestName() {
+  switch (stopSignal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "";
   }
 }
 
 bool StandardOutputIsTerminal() {
   return isatty(STDOUT_FILENO) == 1;
+}
+
+bool StandardErrorIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
 }
 
 }  // namespace vcl

@@ -179,4 +179,14 @@ BOOL SetThreadAffinityIndex(HANDLE thread, unsigned k) {
   return it != table.levels.end() && Pin(it->first, {allowed[k]});
 }
 
+int SystemProcessorNumber(unsigned k) {
+  const auto& allowed = AllowedProcessors();
+  return k < allowed.size() ? allowed[k] : -1;
+}
+
+DWORD OnlineProcessorCount() {
+  const long n = sysconf(_SC_NPROCESSORS_ONLN);
+  return n > 0 ? DWORD(n) : 1;
+}
+
 }  // namespace vcl

@@ -6,12 +6,17 @@
 //     it has none of its own, so it attaches to its parent's where its output goes nowhere
 #include "vcl/Console.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "vcl/win32/Win32.h"
 
 namespace vcl {
 namespace {
+
+// The control event that asked to stop; -1 while none has. Set by the handler's thread
+// before the event, read after it.
+std::atomic<long> stopType{-1};
 
 HANDLE StopEvent() {
   static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset
@@ -23,6 +28,7 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
+      if (stopType.load() < 0) stopType.store(long(type));
       SetEvent(StopEvent());
       return TRUE;
     default:
@@ -58,9 +64,27 @@ bool WaitForStopRequest(int milliseconds) {
          WAIT_OBJECT_0;
 }
 
+std::string StopRequestName() {
+  switch (stopType.load()) {
+    case CTRL_C_EVENT:
+      return "CTRL_C";
+    case CTRL_BREAK_EVENT:
+      return "CTRL_BREAK";
+    case CTRL_CLOSE_EVENT:
+      return "CTRL_CLOSE";
+    default:
+      return "";
+  }
+}
+
 bool StandardOutputIsTerminal() {
   DWORD mode;
   return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+bool StandardErrorIsTerminal() {
+  DWORD mode;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
 }  // namespace vcl

@@ -80,4 +80,14 @@ vcl::BOOL SetThreadAffinityIndex(vcl::HANDLE thread, unsigned k) {
   return ::SetThreadAffinityMask(Native(thread), ::DWORD_PTR(1) << allowed[k]) != 0 ? 1 : 0;
 }
 
+int SystemProcessorNumber(unsigned k) {
+  const std::vector<unsigned> allowed = AllowedProcessors();
+  return k < allowed.size() ? int(allowed[k]) : -1;
+}
+
+vcl::DWORD OnlineProcessorCount() {
+  const ::DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+  return n > 0 ? vcl::DWORD(n) : 1;
+}
+
 }  // namespace vcl

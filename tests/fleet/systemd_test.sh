@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The shipped systemd service and timer, checked offline against a copy of this machine's
+# system units: they pass check-units.sh, the service's exposure score is printed (goal 2.0
+# or less), each broken copy in the table is rejected by the same check, and the user and the
+# metrics link are made by systemd's own tools in that root.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/../.." && pwd)
+units=$top/contrib/systemd
+check=$top/tests/fleet/check-units.sh
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+root=$work/root
+mkdir -p "$root/usr/bin" "$root/etc/systemd/system" "$root/lib/systemd"
+cp -a /lib/systemd/system "$root/lib/systemd/"
+printf '#!/bin/sh\n' >"$root/usr/bin/dravenkel-cli"
+chmod +x "$root/usr/bin/dravenkel-cli"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+bash "$check" "$root" "$units/dravenkel-screen.service" "$units/dravenkel-screen.timer" ||
+  fail "the shipped units do not pass"
+
+security=$(systemd-analyze security --offline=true --threshold=20 \
+  --root="$root" dravenkel-screen.service 2>&1) || fail "exposure above 2.0: $security"
+echo "$security" | grep 'Overall exposure level'
+
+# file to break % sed expression % what is wrong
+cases=(
+  "service%s/^Type=oneshot/Type=oneshoot/%an unknown Type="
+  "timer%s/^\[Timer\]/[Timer]\nUnit=dravenkel-scren.service/%a timer naming a missing unit"
+  "service%s|^ExecStart=/usr/bin/|ExecStart=bin/|%a relative ExecStart"
+  "service%s|^ExecStart=/usr/bin/|ExecStart=|%an ExecStart by bare name"
+  "service%s|^ExecStart=/usr/bin/dravenkel-cli|ExecStart=/usr/bin/dravenkel-screen|%a program that is not installed"
+  "timer%s/^RandomizedDelaySec=/RandomisedDelaySec=/%a misspelt key"
+  "timer%s/^OnCalendar=.*/OnCalendar=nightly/%a calendar systemd cannot parse"
+  "service%s/^SystemCallFilter=@system-service/SystemCallFilter=@system-servce/%an unknown system call group"
+)
+for case in "${cases[@]}"; do
+  IFS=% read -r which expression what <<<"$case"
+  mkdir -p "$work/broken"
+  cp "$units/dravenkel-screen.service" "$units/dravenkel-screen.timer" "$work/broken/"
+  sed -i "$expression" "$work/broken/dravenkel-screen.$which"
+  cmp -s "$units/dravenkel-screen.$which" "$work/broken/dravenkel-screen.$which" &&
+    fail "$what: the case changed nothing"
+  if out=$(bash "$check" "$root" "$work/broken/dravenkel-screen.service" \
+    "$work/broken/dravenkel-screen.timer"); then
+    fail "$what: accepted"
+  fi
+  echo "rejected, $what: $(echo "$out" | head -n1)"
+done
+# The user and the metrics link, made into the same root as the package's scripts make them.
+mkdir -p "$root/var/lib/prometheus/node-exporter"
+systemd-sysusers --root="$root" "$units/dravenkel.sysusers"
+grep -q '^dravenkel:x:[0-9]*:[0-9]*:Dravenkel processor screen:/var/lib/dravenkel:/usr/sbin/nologin$' \
+  "$root/etc/passwd" || fail "no dravenkel user: $(cat "$root/etc/passwd")"
+systemd-tmpfiles --root="$root" --create "$units/dravenkel.tmpfiles"
+[ "$(readlink "$root/var/lib/prometheus/node-exporter/dravenkel.prom")" = \
+  /var/lib/dravenkel/dravenkel.prom ] || fail "no link for node_exporter"
+grep -q -- '--metrics /var/lib/dravenkel/dravenkel.prom' "$units/dravenkel-screen.service" ||
+  fail "the service writes its metrics elsewhere than the link points"
+echo "systemd units: all checks passed"
