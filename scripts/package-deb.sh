@@ -2,7 +2,8 @@
 # Builds the Debian package build/dravenkel_<version>_amd64.deb (or in $DRAVENKEL_BUILD_DIR):
 # the program as /usr/bin/dravenkel with its reference data, desktop entry, icons and
 # AppStream metadata. Depends is computed from the program's shared libraries
-# (dpkg-shlibdeps) plus fonts-wine (Tahoma) and the freedesktop sound theme.
+# (dpkg-shlibdeps) plus fonts-wine (Tahoma), the freedesktop sound theme and qt6-wayland
+# (Qt's Wayland platform, loaded at run time).
 # Install it with `apt install ./build/dravenkel_<version>_amd64.deb`.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

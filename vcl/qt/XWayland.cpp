@@ -13,29 +13,28 @@
 namespace vcl {
 namespace {
 
-struct FreeReply {
-  void operator()(void* p) const { std::free(p); }
-};
+// A reply of the server, freed with it; null when the server answered with an error.
 template <class T>
-using Reply = std::unique_ptr<T, FreeReply>;
+std::unique_ptr<T, void (*)(void*)> Owned(T* reply) {
+  return {reply, std::free};
+}
 
 bool HasXWaylandOutput(xcb_connection_t* c, xcb_window_t root) {
   const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
   if (!ext || !ext->present) return false;
   // Current resources (no probing of monitors) need RandR 1.3.
-  Reply<xcb_randr_query_version_reply_t> version(
-      xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
+  const auto version =
+      Owned(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 3), nullptr));
   if (!version || (version->major_version == 1 && version->minor_version < 3)) return false;
-  Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
-      xcb_randr_get_screen_resources_current_reply(
-          c, xcb_randr_get_screen_resources_current(c, root), nullptr));
+  const auto resources = Owned(xcb_randr_get_screen_resources_current_reply(
+      c, xcb_randr_get_screen_resources_current(c, root), nullptr));
   if (!resources) return false;
   const xcb_randr_output_t* outputs =
       xcb_randr_get_screen_resources_current_outputs(resources.get());
   const int count = xcb_randr_get_screen_resources_current_outputs_length(resources.get());
   const xcb_timestamp_t when = resources->config_timestamp;
   for (int i = 0; i < count; ++i) {
-    Reply<xcb_randr_get_output_info_reply_t> info(xcb_randr_get_output_info_reply(
+    const auto info = Owned(xcb_randr_get_output_info_reply(
         c, xcb_randr_get_output_info(c, outputs[i], when), nullptr));
     if (!info) continue;
     const int length = xcb_randr_get_output_info_name_length(info.get());

@@ -8,9 +8,7 @@ here=$(dirname "$0")
 source "$here/../../e2e/harness.sh"
 source "$here/look.sh"
 source "$here/weston.sh"
-e2e_setup
-e2e_data_files
-weston_start x11
+weston_setup x11
 weston_start_program
 weston_wait_geometry "* * 269 202"
 e2e_log "ok: the window $W x $H at $L,$T"

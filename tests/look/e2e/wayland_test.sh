@@ -8,9 +8,7 @@ here=$(dirname "$0")
 source "$here/../../e2e/harness.sh"
 source "$here/look.sh"
 source "$here/weston.sh"
-e2e_setup
-e2e_data_files
-weston_start headless
+weston_setup headless
 
 # A TCP port no one listens on: a display number no X server answers.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

@@ -3,16 +3,25 @@
 # reference compositor) whose desktop is a known pattern, the program on it, the window's
 # place from weston's scene graph, and screenshots through weston's screenshooter.
 #
-#   weston_start headless [--xwayland]   # off screen: pictures, no pointer
-#   weston_start x11                     # a window on the test's virtual X server: the
-#                                        # pointer reaches it through xdotool
-#   weston_start_program [VAR=VALUE ...] # the program on Qt's Wayland platform (or as the
-#                                        # variables say); waits for its window: WL_WINDOW
+#   weston_setup headless [--xwayland]   # e2e_setup, the data files, then weston off
+#                                        # screen: pictures, no pointer
+#   weston_setup x11                     # ... or weston as a window of the test's virtual X
+#                                        # server: the pointer reaches it through xdotool
+#   weston_start_program [ENV ARGS ...]  # the program on Qt's Wayland platform (or as the
+#                                        # env(1) arguments say); waits for its window's view
+#                                        # in the scene graph: L T W H
 #
 # The desktop: 1-pixel columns, white at even x and blue (40, 90, 200) at odd x, drawn by
 # weston's own desktop shell (no panel, no animations). weston runs with --debug, which lets
 # clients take screenshots and read the scene graph; its socket lies in the test's private
 # XDG_RUNTIME_DIR, and the harness ends it by its process id.
+
+# The harness's private folders and data files, and weston_start with the arguments given.
+weston_setup() {
+  e2e_setup
+  e2e_data_files
+  weston_start "$@"
+}
 
 WESTON_WHITE="255 255 255"
 WESTON_BLUE="40 90 200"

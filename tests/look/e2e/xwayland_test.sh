@@ -7,11 +7,9 @@ here=$(dirname "$0")
 source "$here/../../e2e/harness.sh"
 source "$here/look.sh"
 source "$here/weston.sh"
-e2e_setup
-e2e_data_files
 # XWayland's sockets live in the system's X11 socket folder.
 [ -d /tmp/.X11-unix ] || mkdir -m 1777 /tmp/.X11-unix
-weston_start headless --xwayland
+weston_setup headless --xwayland
 xdisplay=$(weston_xwayland_display)
 
 for session in wayland x11; do
@@ -27,8 +25,10 @@ for session in wayland x11; do
       e2e_fail "($session) nothing said that the lens cannot read XWayland: $(cat "$E2E_DIR/program.err")"
     sleep 0.1
   done
+  # The view holds weston's frame around the window (its shading follows the focus): the
+  # window's body lies in its middle.
   weston_wait_geometry "* * * *"
-  weston_check_still "$L" "$T" "$W" "$H"
+  weston_check_still $((L + (W - 269) / 2 + 30)) $((T + (H - 202) / 2 + 40)) 200 110
   [ "$(weston_bare_lens_lines)" = 1 ] ||
     e2e_fail "($session) the bare skin was said $(weston_bare_lens_lines) times: $(cat "$E2E_DIR/program.err")"
   cp "$E2E_DIR/program.err" "$E2E_ARTIFACTS/program-$session.err"
