@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "app/ErrorPoll.h"
-#include "app/Sha256.h"
 #include "app/Unit1.h"
 #include "engine/ReferenceFile.h"
 #include "engine/RunState.h"
+#include "engine/Sha256.h"
 #include "vcl/Console.h"
 #include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
@@ -31,14 +31,16 @@ std::string Elapsed(std::uint64_t seconds) {
   return text;
 }
 
-// The data as loaded (header and table: the whole file when its size matches its header).
+// The data as loaded (header and table, and the checksum that verified them: the whole file
+// when it holds nothing else).
 template <class Header, class Value>
-std::string Digest(const Header& header, const Value* table) {
+std::string Digest(const Header& header, const Value* table, bool verified) {
   std::vector<std::uint8_t> bytes = EncodeHeader(header);
   const std::size_t size =
       TableBytes(TablePairs(header.Iterations, header.Stride), Header::PairSize);
   const auto* values = reinterpret_cast<const std::uint8_t*>(table);
   bytes.insert(bytes.end(), values, values + size);
+  if (verified) AppendChecksum(bytes);
   return Sha256Hex(bytes.data(), bytes.size());
 }
 
@@ -86,6 +88,7 @@ class TUnattendedRun : public TRunState {
                    reason.c_str());
       ok = false;
     };
+    hooks.Unverified = [](const std::string& name) { TForm1::WriteLog(UnverifiedLine(name)); };
     hooks.AllocationFailed = [&ok](const std::string& name) {
       TForm1::WriteLog("Allocate Memory Error!: " + name);
       vcl::outside().ShowMessage("Allocate Memory Error!");
@@ -94,9 +97,10 @@ class TUnattendedRun : public TRunState {
     LoadReferenceData(hooks);
     if (FloatReference)
       m_floatDigest = Digest(TFloatHeader{FloatIterations, FloatStride, FloatSeedA, FloatSeedB},
-                             FloatReference);
+                             FloatReference, FloatVerified);
     if (IntReference)
-      m_intDigest = Digest(TIntHeader{IntIterations, IntStride, IntSeedA, IntSeedB}, IntReference);
+      m_intDigest = Digest(TIntHeader{IntIterations, IntStride, IntSeedA, IntSeedB}, IntReference,
+                           IntVerified);
     return ok;
   }
 

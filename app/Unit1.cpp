@@ -73,6 +73,7 @@ void TForm1::LoadReferenceData() {
   hooks.Refused = [this](const std::string& file, const std::string& reason) {
     WriteLog("Reference data not valid: " + file + ": " + reason);
   };
+  hooks.Unverified = [](const std::string& file) { WriteLog(UnverifiedLine(file)); };
   TRunState::LoadReferenceData(hooks);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/ReferenceFile.h"
 #include "engine/RunState.h"
+#include "engine/Sha256.h"
 #include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
 
@@ -51,7 +52,22 @@ struct TKind {
   decltype(Header::SeedA)& SeedA;
   decltype(Header::SeedB)& SeedB;
   Value*& Table;
+  bool& Verified;
 };
+
+// Hashes `size` more bytes of the file (those between the table and the trailer, in a file
+// that has some); false when they cannot all be read.
+bool HashMore(int file, std::uint64_t size, TSha256& sha) {
+  std::uint8_t buffer[4096];
+  while (size > 0) {
+    const std::size_t n =
+        ReadUpTo(file, buffer, std::size_t(std::min<std::uint64_t>(size, sizeof buffer)));
+    if (n == 0) return false;
+    sha.Add(buffer, n);
+    size -= n;
+  }
+  return true;
+}
 
 template <class Header, class Value>
 void LoadKind(const TKind<Header, Value>& kind, const TLoadHooks& hooks,
@@ -69,29 +85,41 @@ void LoadKind(const TKind<Header, Value>& kind, const TLoadHooks& hooks,
     else if (hooks.NotFound)
       hooks.NotFound(path);
   };
-  // Everything the file must hold is decided from its length, its header and its first
-  // pair, before anything is allocated: a damaged file is never trusted, whatever it asks.
+  // Everything the file must hold is decided from its length, its trailer, its header and its
+  // first pair, before anything is allocated: a damaged file is never trusted, whatever it
+  // asks. A file that ends with a checksum trailer holds its header and table before it.
   const std::int64_t fileSize = vcl::FileSeek(file, 0, vcl::fsFromEnd);
-  if (fileSize < 0 || vcl::FileSeek(file, 0, vcl::fsFromBeginning) != 0)
-    return refuse("its length cannot be read");
+  if (fileSize < 0) return refuse("its length cannot be read");
+  std::uint8_t tail[ChecksumSize];
+  std::uint64_t contentSize = std::uint64_t(fileSize);
+  bool checksummed = false;
+  if (contentSize >= Header::Size + ChecksumSize) {
+    const std::int64_t at = fileSize - std::int64_t(ChecksumSize);
+    if (vcl::FileSeek(file, at, vcl::fsFromBeginning) != at ||
+        ReadUpTo(file, tail, ChecksumSize) != ChecksumSize)
+      return refuse("its end cannot be read");
+    checksummed = HasChecksum(tail, contentSize, Header::Size);
+    if (checksummed) contentSize -= ChecksumSize;
+  }
+  if (vcl::FileSeek(file, 0, vcl::fsFromBeginning) != 0) return refuse("its length cannot be read");
   std::uint8_t start[Header::Size + Header::PairSize];
   const std::size_t startSize =
-      ReadUpTo(file, start, std::size_t(std::min<std::int64_t>(sizeof start, fileSize)));
+      ReadUpTo(file, start, std::size_t(std::min<std::uint64_t>(sizeof start, contentSize)));
   Header header;
-  if (std::string why = FileFault(start, startSize, std::uint64_t(fileSize), header); !why.empty())
+  if (std::string why = FileFault(start, startSize, contentSize, header); !why.empty())
     return refuse(why);
 
-  kind.Iterations = header.Iterations;
-  kind.Stride = header.Stride;
-  kind.SeedA = header.SeedA;
-  kind.SeedB = header.SeedB;
-  std::free(kind.Table);
-  kind.Table = nullptr;
   const std::size_t size =
       TableBytes(TablePairs(header.Iterations, header.Stride), Header::PairSize);
   void* table = size ? std::malloc(size) : nullptr;
   if (!table) {
+    std::free(kind.Table);
+    kind.Table = nullptr;
     kind.Iterations = 0;
+    kind.Stride = header.Stride;
+    kind.SeedA = header.SeedA;
+    kind.SeedB = header.SeedB;
+    kind.Verified = false;
     vcl::FileClose(file);
     if (hooks.AllocationFailed) hooks.AllocationFailed(path);
     return;
@@ -101,11 +129,27 @@ void LoadKind(const TKind<Header, Value>& kind, const TLoadHooks& hooks,
   if (ReadUpTo(file, static_cast<std::uint8_t*>(table) + Header::PairSize, rest) != rest) {
     // Shorter now than when its length was taken (or unreadable): not trusted either.
     std::free(table);
-    kind.Iterations = 0;
     return refuse("it ends before its table (" + std::to_string(fileSize) + " bytes when opened)");
   }
-  kind.Table = static_cast<Value*>(table);
+  if (checksummed) {
+    TSha256 sha;
+    sha.Add(start, Header::Size);
+    sha.Add(static_cast<const std::uint8_t*>(table), size);
+    const bool read = HashMore(file, contentSize - Header::Size - size, sha);
+    if (!read || !ChecksumMatches(tail, sha.Finish())) {
+      std::free(table);
+      return refuse(read ? ChecksumMismatch : "it ends before its checksum");
+    }
+  }
   vcl::FileClose(file);
+  std::free(kind.Table);
+  kind.Table = static_cast<Value*>(table);
+  kind.Iterations = header.Iterations;
+  kind.Stride = header.Stride;
+  kind.SeedA = header.SeedA;
+  kind.SeedB = header.SeedB;
+  kind.Verified = checksummed;
+  if (!checksummed && hooks.Unverified) hooks.Unverified(path);
 }
 
 }  // namespace
@@ -127,10 +171,10 @@ void TRunState::LoadReferenceData(const TLoadHooks& hooks) {
 void TRunState::LoadReferenceData(const TLoadHooks& hooks,
                                   const std::vector<std::string>& directories) {
   LoadKind(TKind<TFloatHeader, double>{"fF.dat", FloatIterations, FloatStride, FloatSeedA,
-                                       FloatSeedB, FloatReference},
+                                       FloatSeedB, FloatReference, FloatVerified},
            hooks, directories);
   LoadKind(TKind<TIntHeader, std::int32_t>{"fI.dat", IntIterations, IntStride, IntSeedA, IntSeedB,
-                                           IntReference},
+                                           IntReference, IntVerified},
            hooks, directories);
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/FloatUnit.h"
 #include "engine/Recurrence.h"
+#include "engine/Sha256.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the reference files are little-endian and are read as they lie in memory");
@@ -165,6 +166,26 @@ std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uin
 std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uint64_t fileSize,
                       TIntHeader& header) {
   return Fault(start, startSize, fileSize, header);
+}
+
+const char* const ChecksumMismatch =
+    "its checksum does not match its contents (the file is damaged)";
+
+void AppendChecksum(std::vector<std::uint8_t>& file) {
+  TSha256 sha;
+  sha.Add(file.data(), file.size());
+  const TSha256::TDigest digest = sha.Finish();
+  file.insert(file.end(), std::begin(ChecksumMagic), std::end(ChecksumMagic));
+  file.insert(file.end(), digest.begin(), digest.end());
+}
+
+bool HasChecksum(const std::uint8_t* tail, std::uint64_t fileSize, std::size_t headerSize) {
+  return fileSize >= headerSize + ChecksumSize &&
+         std::memcmp(tail, ChecksumMagic, sizeof ChecksumMagic) == 0;
+}
+
+bool ChecksumMatches(const std::uint8_t* tail, const std::array<std::uint8_t, 32>& digest) {
+  return std::memcmp(tail + sizeof ChecksumMagic, digest.data(), digest.size()) == 0;
 }
 
 std::size_t TableBytes(std::uint64_t pairs, std::size_t pairSize) {

@@ -2,6 +2,7 @@
 // The reference data files fF.dat and fI.dat: a little-endian header (iterations, stride,
 // seed A, seed B) and a table of N + 1 pairs (expected p, expected q), N = iterations /
 // stride. Pure functions over bytes, shared by the loader, the generator and the tests.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,15 +77,32 @@ std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uin
 std::string FileFault(const std::uint8_t* start, std::size_t startSize, std::uint64_t fileSize,
                       TIntHeader& header);
 
+// A file may end with a checksum trailer: ChecksumMagic, then the SHA-256 of every byte
+// before the trailer (header, table and anything between). The generator writes it right
+// after the table, where the format's readers ignore bytes, so a file with a trailer is
+// still a plain reference file to them; a file without one still loads, unverified.
+constexpr std::size_t ChecksumSize = 40;
+constexpr std::uint8_t ChecksumMagic[8] = {'D', 'K', 'S', 'H', 'A', '2', '5', '6'};
+// Appends the trailer for everything `file` holds.
+void AppendChecksum(std::vector<std::uint8_t>& file);
+// Whether a file of `fileSize` bytes, whose last min(fileSize, ChecksumSize) bytes are `tail`,
+// ends with a trailer: at least a header's worth of bytes before it and the magic at its
+// start. The digest itself is checked by ChecksumMatches.
+bool HasChecksum(const std::uint8_t* tail, std::uint64_t fileSize, std::size_t headerSize);
+// Whether the trailer `tail` (ChecksumSize bytes) holds `digest`.
+bool ChecksumMatches(const std::uint8_t* tail, const std::array<std::uint8_t, 32>& digest);
+// What a refusal for a digest that differs says.
+extern const char* const ChecksumMismatch;
+
 // A generated file, or why the header was refused.
 struct TGeneratedFile {
   std::vector<std::uint8_t> Bytes;  // empty when refused
   std::string Error;                // empty when generated
 };
 // Runs a pass as a worker would and records p and q of every compared iteration; a pair
-// that is read but never compared holds zeros. Refuses a header whose pass would fault
-// (stride 0, a zero divisor, an overflow, an invalid operation, a NaN at a comparison) or
-// whose table is too large, naming the iteration. The floating-point one borrows the
-// calling thread's x87 unit and puts it back.
+// that is read but never compared holds zeros. The file ends with its table (no trailer). Refuses a
+// header whose pass would fault (stride 0, a zero divisor, an overflow, an invalid operation, a NaN
+// at a comparison) or whose table is too large, naming the iteration. The floating-point one
+// borrows the calling thread's x87 unit and puts it back.
 TGeneratedFile GenerateFile(const TFloatHeader& header);
 TGeneratedFile GenerateFile(const TIntHeader& header);

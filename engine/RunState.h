@@ -31,7 +31,15 @@ struct TLoadHooks {
   // nothing of it is kept and nothing is allocated. When empty, NotFound is called instead,
   // so a refused file is never passed over in silence.
   std::function<void(const std::string& file, const std::string& reason)> Refused;
+  // A file was loaded that carries no checksum (see ReferenceFile.h): its table could not be
+  // verified, only its header and first pair. Called once per such file.
+  std::function<void(const std::string& file)> Unverified;
 };
+
+// The log line that the program writes for a file loaded without a checksum.
+inline std::string UnverifiedLine(const std::string& file) {
+  return "Reference data has no checksum, its table is not verified: " + file;
+}
 
 struct TRunState {
   std::uint32_t ProcessorCount = 0;
@@ -45,6 +53,10 @@ struct TRunState {
   double FloatSeedB = 0;
   std::int32_t IntSeedA = 0;
   std::int32_t IntSeedB = 0;
+  // Whether the loaded table's checksum was verified (false: no table, or a file without a
+  // checksum).
+  bool FloatVerified = false;
+  bool IntVerified = false;
   fCheck* FloatWorkers[MaxProcessors] = {};  // owned; slot k pinned to processor k
   iCheck* IntWorkers[MaxProcessors] = {};
   std::int32_t LastFloatErrors[MaxProcessors] = {};
@@ -54,9 +66,10 @@ struct TRunState {
   // name in the current directory, then beside the executable, then in the installed data
   // directory (ReferenceDirectories). A missing file leaves its kind as it was; a file that
   // cannot be trusted (FileFault: short, stride 0, bad seeds, a first pair its seeds do not
-  // give, ...) is refused like a missing file, before anything is allocated; a table that
-  // cannot be allocated leaves its kind without a table and with 0 iterations. Bytes after
-  // the table are ignored. Call before StartWorkers.
+  // give, ...) is refused like a missing file, before anything is allocated, and so is a file
+  // whose checksum does not match its contents: nothing of a refused file is kept. A table
+  // that cannot be allocated leaves its kind without a table and with 0 iterations. Bytes
+  // after the table are ignored, but for a checksum trailer. Call before StartWorkers.
   void LoadReferenceData(const TLoadHooks& hooks);
   // The same, searching `directories` in order ("" is the current directory; others end
   // with '/').

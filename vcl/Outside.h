@@ -3,9 +3,11 @@
 // one Outside object, so that tests can put a recording double in its place.
 //
 // Who provides it:
-//   - SystemOutside (vcl/posix): the non-graphical fallback in force until a backend is
-//     installed; real clock, processors, paths; dialogs and sound only write to stderr.
+//   - SystemOutside (vcl/common; its clock, processors and paths in vcl/linux and vcl/win32):
+//     the non-graphical fallback in force until a backend is installed; real clock,
+//     processors, paths; dialogs and sound only write to stderr.
 //   - QtOutside (vcl/qt): the desktop on Linux (dialogs, sound, shutdown, URL, screen).
+//   - Win32Outside (vcl/win32): the desktop on Windows.
 //   - TestOutside (vcl/testing): records every call and answers dialogs from a script.
 // Only vcl/ and tests name a concrete Outside; the program calls outside().
 #include <cstddef>

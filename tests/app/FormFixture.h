@@ -48,23 +48,24 @@ class Outside : public vcl::TestOutside {
   }
 };
 
-// Small reference files: a few thousand iterations a pass, from the generator.
+// Small reference files: a few thousand iterations a pass, from the generator, with the
+// checksum it writes.
 inline const TFloatHeader SmallFloat{2000, 100, -1.7, 2.3};
 inline const TIntHeader SmallInt{2000, 100, 1009, -2003};
 
-inline std::vector<std::uint8_t> Generated(const TFloatHeader& h) {
-  return GenerateFile(h).Bytes;
-}
-inline std::vector<std::uint8_t> Generated(const TIntHeader& h) {
-  return GenerateFile(h).Bytes;
+template <class Header>
+std::vector<std::uint8_t> Generated(const Header& h) {
+  std::vector<std::uint8_t> bytes = GenerateFile(h).Bytes;
+  AppendChecksum(bytes);
+  return bytes;
 }
 
-// Changes the second expected p of a generated file (the first pair is what the loader checks
-// against the seeds), so the file is still taken and every worker of its kind counts an
-// error at iteration Stride of every pass.
+// Changes the second expected p of a generated file without a checksum (the first pair is
+// what the loader checks against the seeds), so the file is still taken and every worker of
+// its kind counts an error at iteration Stride of every pass.
 template <class Header>
 std::vector<std::uint8_t> Corrupted(const Header& h) {
-  std::vector<std::uint8_t> bytes = Generated(h);
+  std::vector<std::uint8_t> bytes = GenerateFile(h).Bytes;
   bytes.at(Header::Size + Header::PairSize) ^= 1;
   return bytes;
 }

@@ -63,20 +63,22 @@ INSTANTIATE_TEST_SUITE_P(FromEachControl, CloseTest,
 
 // A pass that faults is a wrong result: the worker counts one error and ends without
 // Finished, the monitor reports it like a mismatch, and the close does not wait for it.
-// The files are sound in every way a loader can see (seeds, first pair, size); their
-// passes fault only later, as a faulty processor's would.
+// The files are sound in every way a loader can see (seeds, first pair, size, checksum);
+// their passes fault only later, as a faulty processor's would.
 TEST_F(FormTest, AFaultCountsAsAnErrorAndTheCloseDoesNotWaitForIt) {
   // Floating-point: a NaN expected at pair 1, an invalid operation at its comparison.
-  std::vector<std::uint8_t> floats = apptest::Generated(apptest::SmallFloat);
+  std::vector<std::uint8_t> floats = GenerateFile(apptest::SmallFloat).Bytes;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   std::memcpy(&floats.at(TFloatHeader::Size + TFloatHeader::PairSize), &nan, sizeof nan);
+  AppendChecksum(floats);
   WriteData("fF.dat", floats);
   // Integer: seeds 1 and -3 divide by zero at iteration 12; the table holds the 12 pairs
   // before it, the rest zero.
-  std::vector<std::uint8_t> ints = apptest::Generated(TIntHeader{12, 1, 1, -3});
+  std::vector<std::uint8_t> ints = GenerateFile(TIntHeader{12, 1, 1, -3}).Bytes;
   const std::vector<std::uint8_t> header = EncodeHeader(TIntHeader{20, 1, 1, -3});
   std::copy(header.begin(), header.end(), ints.begin());
   ints.resize(TIntHeader::Size + 21 * TIntHeader::PairSize);
+  AppendChecksum(ints);
   WriteData("fI.dat", ints);
   TForm1& f = Create();
   f.lb9Click(f.lb9);  // AutoShutdown armed: a fault asks for the shutdown as a mismatch does

@@ -1,12 +1,10 @@
-// The command line: which action each one asks for, the durations, the usage errors; and the
-// digest the run without a window reports for its data.
+// The command line: which action each one asks for, the durations and the usage errors.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/Sha256.h"
 
 namespace {
 
@@ -71,19 +69,6 @@ TEST(CommandLine, Durations) {
                {"999999999999h", {}},
                {"5S", {}}};
   for (const Case& c : cases) EXPECT_EQ(ParseDuration(c.text), c.seconds) << c.text;
-}
-
-TEST(Sha256, KnownDigests) {
-  auto digest = [](const std::string& s) {
-    return Sha256Hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
-  };
-  EXPECT_EQ(digest(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(digest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  // 56 bytes: the length no longer fits the first block.
-  EXPECT_EQ(digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  EXPECT_EQ(digest(std::string(1000, 'a')),
-            "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
 }
 
 }  // namespace

@@ -124,10 +124,31 @@ TEST_F(FormTest, AFileWithStrideZeroIsReportedAsNotValid) {
                                       "Reference data not valid: fI.dat: stride 0"}));
 }
 
+class DamagedDataTest : public FormTest {
+ protected:
+  static void StoreAutoShutdownArmed() {
+    vcl::TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("Software\\Zemblux\\DravenKel", true));
+    reg.WriteInteger("AutoShutdown", 1);
+  }
+  // A few ticks of the running workers add no log line to the `lines` there are, ask for no
+  // shutdown and show a total of 0.
+  void ExpectTicksFindNoError(TForm1& f, std::size_t lines) {
+    FormDriver drive(f);
+    for (int i = 0; i < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      drive.Tick(*f.Timer1);
+    }
+    EXPECT_EQ(LogMessages().size(), lines);
+    EXPECT_EQ(outside.Count("Shutdown"), 0);
+    EXPECT_EQ(f.Label8->Caption(), "0");
+  }
+};
+
 // Damaged data files never make a healthy processor look faulty, nor a faulty one healthy:
 // each is refused with its reason, no worker of its kind compares anything, and with
 // AutoShutdown armed no shutdown is asked for.
-TEST_F(FormTest, DamagedDataFilesAreRefusedAndNeverCountAnError) {
+TEST_F(DamagedDataTest, DamagedDataFilesAreRefusedAndNeverCountAnError) {
   const TFloatHeader big{100000, 100, -1.7, 2.3};
   std::vector<std::uint8_t> truncated = apptest::Generated(big);
   truncated.resize(1000);
@@ -135,11 +156,7 @@ TEST_F(FormTest, DamagedDataFilesAreRefusedAndNeverCountAnError) {
   header.resize(12);
   WriteData("fF.dat", truncated);
   WriteData("fI.dat", header);
-  {
-    vcl::TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey("Software\\Zemblux\\DravenKel", true));
-    reg.WriteInteger("AutoShutdown", 1);
-  }
+  StoreAutoShutdownArmed();
   TForm1& f = Create();
   ASSERT_EQ(f.lb10->Tag(), 1);
   EXPECT_EQ(LogMessages(),
@@ -149,16 +166,31 @@ TEST_F(FormTest, DamagedDataFilesAreRefusedAndNeverCountAnError) {
                 "the file holds 1000 bytes",
                 "Reference data not valid: fI.dat: the file holds 12 bytes, less than its 16-byte "
                 "header"}));
-  FormDriver drive(f);
-  for (int i = 0; i < 5; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    drive.Tick(*f.Timer1);
-  }
-  EXPECT_EQ(LogMessages().size(), 3u);
-  EXPECT_EQ(outside.Count("Shutdown"), 0);
-  EXPECT_EQ(f.Label8->Caption(), "0");
+  ExpectTicksFindNoError(f, 3);
   EXPECT_EQ(f.FloatReference, nullptr);
   EXPECT_EQ(f.IntReference, nullptr);
+}
+
+// One bit flipped inside a checksummed table (beyond the first pair the header is checked
+// against) refuses the file rather than counting errors on a healthy processor; a file
+// without a checksum still loads, and the log says once that its table is not verified.
+TEST_F(DamagedDataTest, AChecksumRefusesADamagedTableAndItsAbsenceIsLoggedOnce) {
+  WriteData("fF.dat", GenerateFile(apptest::SmallFloat).Bytes);
+  std::vector<std::uint8_t> ints = apptest::Generated(TIntHeader{20000, 7, 1009, -2003});
+  ints.at(1000) ^= 0x10;
+  WriteData("fI.dat", ints);
+  StoreAutoShutdownArmed();
+  TForm1& f = Create();
+  EXPECT_EQ(LogMessages(),
+            (std::vector<std::string>{
+                "Dravenkel started!", UnverifiedLine("fF.dat"),
+                "Reference data not valid: fI.dat: its checksum does not match its contents (the "
+                "file is damaged)"}));
+  EXPECT_FALSE(f.FloatVerified);
+  EXPECT_EQ(f.FloatIterations, apptest::SmallFloat.Iterations);
+  EXPECT_EQ(f.IntReference, nullptr);
+  EXPECT_EQ(f.IntIterations, 0u);
+  ExpectTicksFindNoError(f, 3);
 }
 
 // An exception ends the start-up at the step that raised it; it is reported with the error

@@ -59,13 +59,24 @@ for name in ("fF.dat", "fI.dat"):
     assert r["data_files"][name] == "sha256:" + hashlib.sha256(open(name, "rb").read()).hexdigest(), r
 ' || fail "JSON: $(tail -n1 "$work/out")"
 
-# A corrupted fF.dat (its second expected p: the first pair must be what the seeds give, or
-# the file is refused): every floating-point worker counts errors; exit 1, the error lines in
-# the log before its last line, and with --shutdown-on-error a power-off request.
+# One bit flipped in the shipped fI.dat's table: its checksum refuses it, so the healthy
+# processor is never blamed: exit 2, the reason in the log, no error line.
 fresh
-python3 -c 'import sys; b = bytearray(open("fF.dat", "rb").read()); b[40] ^= 1; open("fF.dat", "wb").write(b)'
+python3 -c 'b = bytearray(open("fI.dat", "rb").read()); b[400] ^= 1; open("fI.dat", "wb").write(b)'
+run 2 --no-window --duration 1s
+messages | grep -qx 'Reference data not valid: fI.dat: its checksum does not match its contents (the file is damaged)' ||
+  fail "log: $(messages)"
+if messages | grep -q 'Error, Processor'; then fail "error lines: $(messages)"; fi
+
+# A corrupted fF.dat without its checksum (its second expected p: the first pair must be
+# what the seeds give, or the file is refused): every floating-point worker counts errors;
+# exit 1, the log says once that the file is not verified, the error lines come before its
+# last line, and with --shutdown-on-error a power-off request.
+fresh
+python3 -c 'b = bytearray(open("fF.dat", "rb").read()[:-40]); b[40] ^= 1; open("fF.dat", "wb").write(b)'
 run 1 --no-window --duration 2s --shutdown-on-error
 messages | grep -qx 'Floating Point Error, Processor #0' || fail "no error line: $(messages)"
+[ "$(messages | grep -c 'no checksum')" = 1 ] || fail "log: $(messages)"
 [ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "log: $(messages)"
 if messages | grep -q '^Integer'; then fail "integer error lines: $(messages)"; fi
 "$MOCK_LOGIND" --wait-for PowerOff --timeout 10 || fail "no power-off request"

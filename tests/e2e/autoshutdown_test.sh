@@ -33,6 +33,7 @@ messages=$(e2e_log_messages)
 printf '%s\n' "$messages" | grep -qx 'Floating Point Error, Processor #0' ||
   e2e_fail "no floating-point error line: $messages"
 if printf '%s\n' "$messages" | grep -v -e '^Dravenkel started!$' -e '^Dravenkel Destroyed!$' \
+     -e '^Reference data has no checksum, its table is not verified: fF.dat$' \
      -e '^Floating Point Error, Processor #[0-9]*$'; then
   e2e_fail "unexpected log lines"
 fi

@@ -157,14 +157,19 @@ e2e_end_background() {
 }
 
 # Copies the generated data files into the working directory. With "corrupt-float" or
-# "corrupt-int" the second expected p of that file is changed (the first pair must be what
-# the seeds give, or the file is refused), so that every worker of that kind counts an error
-# at iteration Stride of every pass.
+# "corrupt-int" that file loses its checksum (a checksummed file with a changed table is
+# refused) and its second expected p is changed (the first pair must be what the seeds give,
+# or the file is refused), so that every worker of that kind counts an error at iteration
+# Stride of every pass.
 e2e_data_files() {
   cp "$DRAVENKEL_DATA/fF.dat" "$DRAVENKEL_DATA/fI.dat" "$E2E_DIR/work/"
   case "${1:-}" in
-    corrupt-float) e2e_flip_byte "$E2E_DIR/work/fF.dat" 40 ;;  # low byte of the second p
-    corrupt-int) e2e_flip_byte "$E2E_DIR/work/fI.dat" 24 ;;
+    corrupt-float | corrupt-int)
+      local file=$E2E_DIR/work/fF.dat offset=40  # low byte of the second p
+      [ "$1" = corrupt-int ] && file=$E2E_DIR/work/fI.dat offset=24
+      truncate -s -40 "$file"  # the checksum: the last 40 bytes
+      e2e_flip_byte "$file" "$offset"
+      ;;
     "") ;;
     *) e2e_fail "unknown data variant $1" ;;
   esac

@@ -15,11 +15,13 @@
 
 namespace {
 
-// Records every hook call as "kind:file", and the reasons of the refusals.
+// Records every hook call as "kind:file", and the reasons of the refusals; files loaded
+// without a checksum apart.
 struct Recorder {
-  std::vector<std::string> calls, reasons;
+  std::vector<std::string> calls, reasons, unverified;
   TLoadHooks Hooks(bool withRefused = true) {
     TLoadHooks h;
+    h.Unverified = [this](const std::string& f) { unverified.push_back(f); };
     h.AllocationFailed = [this](const std::string& f) { calls.push_back("alloc:" + f); };
     h.NotFound = [this](const std::string& f) { calls.push_back("notfound:" + f); };
     if (withRefused)
@@ -164,6 +166,28 @@ const double inf = std::numeric_limits<double>::infinity();
 const TFloatHeader Big{100000, 100, -1.7, 2.3};  // 1001 pairs, 16040 bytes
 const TIntHeader BigInt{100000, 100, 1009, -2003};
 
+// A generated file with its checksum, one byte of it changed (offsets from the end when
+// negative: -1 is the checksum's last byte).
+template <class Header>
+std::vector<std::uint8_t> SealedChanged(const Header& h, std::ptrdiff_t offset) {
+  auto bytes = GenerateFile(h).Bytes;
+  AppendChecksum(bytes);
+  bytes.at(offset < 0 ? bytes.size() - std::size_t(-offset) : std::size_t(offset)) ^= 0x04;
+  return bytes;
+}
+// The same with a header field changed: a larger stride announces fewer pairs, which the
+// file still holds and whose first is still what the seeds give.
+template <class Header>
+std::vector<std::uint8_t> SealedWithStride(Header h, std::uint32_t stride) {
+  auto bytes = GenerateFile(h).Bytes;
+  AppendChecksum(bytes);
+  h.Stride = stride;
+  const auto header = EncodeHeader(h);
+  std::copy(header.begin(), header.end(), bytes.begin());
+  return bytes;
+}
+const std::string mismatch = ChecksumMismatch;
+
 class DamagedFile : public Loader, public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedFile, IsRefusedBeforeAnythingIsAllocatedAndLeavesItsKindEmpty) {
@@ -235,8 +259,70 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"StrideZeroInt", "fI.dat", EncodeHeader(TIntHeader{10, 0, 1009, -2003}),
                     "stride 0"},
         DamagedCase{"NoIterations", "fF.dat", Cut(TFloatHeader{0, 3, -1.7, 2.3}, 40),
-                    "0 iterations"}),
+                    "0 iterations"},
+        // A byte changed anywhere in a checksummed table: at its start (the first pair's
+        // own check sees that one), in its second pair, its middle, its last byte; in the
+        // checksum itself; and a header that still passes every other check.
+        DamagedCase{"SealedTableStart", "fF.dat", SealedChanged(Big, 24), "the first pair is"},
+        DamagedCase{"SealedSecondPair", "fF.dat", SealedChanged(Big, 24 + 16), mismatch.c_str()},
+        DamagedCase{"SealedTableMiddle", "fF.dat", SealedChanged(Big, 24 + 8008 + 3),
+                    mismatch.c_str()},
+        DamagedCase{"SealedTableEnd", "fF.dat", SealedChanged(Big, 16040 - 1), mismatch.c_str()},
+        DamagedCase{"SealedChecksum", "fF.dat", SealedChanged(Big, -1), mismatch.c_str()},
+        DamagedCase{"SealedHeader", "fF.dat", SealedWithStride(Big, 101), mismatch.c_str()},
+        DamagedCase{"SealedIntTableStart", "fI.dat", SealedChanged(BigInt, 16), "the first pair"},
+        DamagedCase{"SealedIntSecondPair", "fI.dat", SealedChanged(BigInt, 16 + 8 + 4),
+                    mismatch.c_str()},
+        DamagedCase{"SealedIntTableMiddle", "fI.dat", SealedChanged(BigInt, 16 + 4004),
+                    mismatch.c_str()},
+        DamagedCase{"SealedIntTableEnd", "fI.dat", SealedChanged(BigInt, 8024 - 1),
+                    mismatch.c_str()},
+        DamagedCase{"SealedIntChecksum", "fI.dat", SealedChanged(BigInt, -32), mismatch.c_str()},
+        DamagedCase{"SealedIntHeader", "fI.dat", SealedWithStride(BigInt, 1000), mismatch.c_str()},
+        // The checksum found at the file's end, yet the table it needs runs into it.
+        DamagedCase{"SealedTableCut", "fI.dat",
+                    [] {
+                      auto bytes = GenerateFile(BigInt).Bytes;
+                      bytes.resize(bytes.size() - 8);
+                      AppendChecksum(bytes);
+                      return bytes;
+                    }(),
+                    "announces 1001 pairs"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A checksummed file loads verified and silently; a file without one (or whose trailer is
+// not recognised, the table being intact) loads unverified and is reported once; a checksum
+// that fails keeps nothing, not even the state a previous load left.
+TEST_F(Loader, ChecksumsAreVerifiedAndTheirAbsenceIsReportedOncePerFile) {
+  auto sealed = GenerateFile(BigInt).Bytes;
+  AppendChecksum(sealed);
+  WriteBytes(cwd.path() / "fI.dat", sealed);
+  WriteBytes(cwd.path() / "fF.dat", FloatFile(Big));
+  Load();
+  EXPECT_TRUE(hooks.calls.empty());
+  EXPECT_EQ(hooks.unverified, std::vector<std::string>{"fF.dat"});
+  EXPECT_FALSE(state.FloatVerified);
+  EXPECT_TRUE(state.IntVerified);
+  ASSERT_NE(state.IntReference, nullptr);
+  EXPECT_EQ(std::memcmp(state.IntReference, sealed.data() + 16, 1001 * 8), 0);
+
+  auto floats = GenerateFile(Big).Bytes;
+  AppendChecksum(floats);
+  floats.at(16040) ^= 1;  // the trailer's mark: bytes after the table, ignored
+  WriteBytes(cwd.path() / "fF.dat", floats);
+  sealed.at(5000) ^= 1;
+  WriteBytes(cwd.path() / "fI.dat", sealed);
+  const std::int32_t* before = state.IntReference;
+  hooks = Recorder();
+  Load();
+  EXPECT_EQ(hooks.unverified, std::vector<std::string>{"fF.dat"});
+  EXPECT_EQ(hooks.calls, std::vector<std::string>{"refused:fI.dat"});
+  EXPECT_FALSE(state.FloatVerified);
+  EXPECT_EQ(state.FloatIterations, Big.Iterations);
+  EXPECT_EQ(state.IntReference, before);
+  EXPECT_TRUE(state.IntVerified);
+  EXPECT_EQ(state.IntStride, BigInt.Stride);
+}
 
 TEST_F(Loader, WithoutARefusedHookARefusedFileIsStillHeardOfAsMissing) {
   WriteBytes(cwd.path() / "fF.dat", {10, 0, 0, 0, 0, 0, 0, 0});

@@ -9,10 +9,37 @@
 #include "Support.h"
 #include "engine/FloatUnit.h"
 #include "engine/Recurrence.h"
+#include "engine/Sha256.h"
 #include "engine/Unit3.h"
 #include "engine/Unit4.h"
 
 namespace {
+
+TEST(Sha256, KnownDigests) {
+  auto digest = [](const std::string& s) {
+    return Sha256Hex(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_EQ(digest(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(digest("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // 56 bytes: the length no longer fits the first block.
+  EXPECT_EQ(digest("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(digest(std::string(1000, 'a')),
+            "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
+  // The same bytes given in pieces of every size around a block's.
+  const std::string text(1000, 'a');
+  const auto whole = Sha256Hex(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (std::size_t piece : {1, 55, 63, 64, 65, 130}) {
+    TSha256 sha;
+    for (std::size_t at = 0; at < text.size(); at += piece)
+      sha.Add(reinterpret_cast<const std::uint8_t*>(text.data()) + at,
+              std::min(piece, text.size() - at));
+    std::string hex;
+    for (std::uint8_t b : sha.Finish())
+      hex += "0123456789abcdef"[b >> 4], hex += "0123456789abcdef"[b & 15];
+    EXPECT_EQ(hex, whole) << piece;
+  }
+}
 
 TEST(ReferenceHeader, AShortFileChangesOnlyTheBytesItHolds) {
   TIntHeader h{0x11111111, 0x22222222, 0x33333333, 0x44444444};
@@ -112,18 +139,21 @@ std::vector<std::uint8_t> ReadShipped(const char* name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// A file beside the executable is what the generator makes for its header, and a whole
-// pass over it compares every pair without an error or a fault.
+// A file beside the executable is what the generator makes for its header, with its
+// checksum, and a whole pass over it compares every pair without an error or a fault.
 template <class Header, class Worker, class PassFn>
 void ExpectShippedFileValid(const char* name, PassFn pass) {
   auto bytes = ReadShipped(name);
   Header h;
   OverlayHeader(bytes.data(), bytes.size(), h);
   ASSERT_GT(h.Iterations, 0u) << name;
-  EXPECT_EQ(bytes, GenerateFile(h).Bytes) << name;
+  auto generated = GenerateFile(h).Bytes;
+  AppendChecksum(generated);
+  EXPECT_EQ(bytes, generated) << name;
   Header checked;
   EXPECT_EQ(FileFault(bytes.data(), bytes.size(), bytes.size(), checked), "") << name;
   auto table = TableValues<decltype(h.SeedA)>(bytes, h.Size);
+  table.resize(std::size_t(2 * TablePairs(h.Iterations, h.Stride)));
   Worker w(true);
   w.Reference = table.data();
   w.Iterations = h.Iterations;

@@ -1,6 +1,7 @@
 // Fuzzes the reference data loader: any bytes, read as fF.dat and as fI.dat, are either
 // refused with a reason and nothing kept, or loaded as a table that the file wholly holds,
-// whose first pair is what the seeds give.
+// whose first pair is what the seeds give, and whose checksum matches where the file ends
+// with one.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "engine/Recurrence.h"
 #include "engine/ReferenceFile.h"
 #include "engine/RunState.h"
+#include "engine/Sha256.h"
 
 namespace {
 
@@ -60,10 +62,19 @@ void FirstPair(const TIntHeader& h, std::int32_t& p, std::int32_t& q) {
 
 template <class Header, class Value>
 void CheckKind(const std::uint8_t* data, std::size_t size, bool refused, std::uint32_t iterations,
-               std::uint32_t stride, Value seedA, Value seedB, const Value* table) {
+               std::uint32_t stride, Value seedA, Value seedB, const Value* table, bool verified) {
   Header h;
-  const bool trusted = FileFault(data, size, size, h).empty();
-  Check(trusted != refused, "the loader and FileFault agree");
+  const std::uint8_t* tail = size >= ChecksumSize ? data + size - ChecksumSize : data;
+  const bool sealed = HasChecksum(tail, size, Header::Size);
+  const std::size_t content = sealed ? size - ChecksumSize : size;
+  bool trusted = FileFault(data, content, content, h).empty();
+  if (trusted && sealed) {
+    TSha256 sha;
+    sha.Add(data, content);
+    trusted = ChecksumMatches(tail, sha.Finish());
+  }
+  Check(trusted != refused, "the loader, FileFault and the checksum agree");
+  Check(verified == (trusted && sealed), "verified exactly when the checksum matched");
   if (refused) {
     Check(table == nullptr && iterations == 0 && stride == 0, "a refused file leaves nothing");
     return;
@@ -75,7 +86,7 @@ void CheckKind(const std::uint8_t* data, std::size_t size, bool refused, std::ui
             std::memcmp(&seedB, &h.SeedB, sizeof seedB) == 0,
         "the seeds as the file holds them");
   const std::uint64_t bytes = TablePairs(h.Iterations, h.Stride) * Header::PairSize;
-  Check(Header::Size + bytes <= size, "the file holds its whole table");
+  Check(Header::Size + bytes <= content, "the file holds its whole table before any checksum");
   Check(std::memcmp(table, data + Header::Size, bytes) == 0, "the table as the file holds it");
   Value p, q;
   FirstPair(h, p, q);
@@ -99,9 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TRunState state;
   state.LoadReferenceData(hooks, {Folder()});
   CheckKind<TFloatHeader>(data, size, refused[0], state.FloatIterations, state.FloatStride,
-                          state.FloatSeedA, state.FloatSeedB, state.FloatReference);
+                          state.FloatSeedA, state.FloatSeedB, state.FloatReference,
+                          state.FloatVerified);
   CheckKind<TIntHeader>(data, size, refused[1], state.IntIterations, state.IntStride,
-                        state.IntSeedA, state.IntSeedB, state.IntReference);
+                        state.IntSeedA, state.IntSeedB, state.IntReference, state.IntVerified);
   state.FreeReferenceData();
   return 0;
 }

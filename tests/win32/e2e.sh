@@ -125,11 +125,13 @@ wait_for 10 bash -c "! \"$WINE64\" reg query '$run_key' /v DravenKel </dev/null 
 close_program "$dir"
 cp "$dir/Dravenkel.log" "$work/healthy.log"
 
-# --- 2. A corrupted fF.dat: its second expected p changed (the first pair must be what the
-# seeds give, or the file is refused), so every float worker counts errors.
+# --- 2. A corrupted fF.dat: without its checksum (the last 40 bytes), and its second
+# expected p changed (the first pair must be what the seeds give, or the file is refused), so
+# every float worker counts errors.
 dir="$work/corrupt"
 mkdir -p "$dir"
 cp "$exe" "$data/fF.dat" "$data/fI.dat" "$dir/"
+truncate -s -40 "$dir/fF.dat"
 byte=$(od -An -tu1 -j 40 -N1 "$dir/fF.dat" | tr -d ' ')
 printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$dir/fF.dat" bs=1 seek=40 conv=notrunc status=none
 start "$dir"

@@ -16,7 +16,7 @@
 #include "vcl/Classes.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows.h"
-#include "vcl/posix/SystemOutside.h"
+#include "vcl/common/SystemOutside.h"
 #include "vcl/win32/Win32.h"
 
 namespace {

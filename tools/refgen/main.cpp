@@ -1,6 +1,6 @@
 // refgen: writes a reference data file (fF.dat or fI.dat) for the four header values given,
-// computing the table with the workers' own recurrence. Refuses values whose pass would
-// fault, naming the iteration.
+// computing the table with the workers' own recurrence and ending it with a checksum of the
+// whole. Refuses values whose pass would fault, naming the iteration.
 //
 //   refgen float ITERATIONS STRIDE SEED_A SEED_B OUTPUT
 //   refgen int   ITERATIONS STRIDE SEED_A SEED_B OUTPUT
@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
   if (!file.Error.empty())
     return Fail(std::string(isFloat ? "floating-point" : "integer") +
                 " header refused: " + file.Error);
+  // The checksum lets the loader refuse a damaged table instead of blaming the processor.
+  AppendChecksum(file.Bytes);
   if (!WriteFile(argv[6], file.Bytes)) return Fail(std::string("cannot write ") + argv[6]);
   return 0;
 }

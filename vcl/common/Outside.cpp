@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "vcl/posix/SystemOutside.h"
+#include "vcl/common/SystemOutside.h"
 
 namespace vcl {
 namespace {

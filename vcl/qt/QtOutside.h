@@ -6,7 +6,7 @@
 //   QtTrayIcon.cpp  SystemTrayAvailable
 //   QtRealtimeKit.cpp  RaiseThreadPriority
 // Clock, processors and paths come from SystemOutside.
-#include "vcl/posix/SystemOutside.h"
+#include "vcl/common/SystemOutside.h"
 
 namespace vcl {
 

@@ -3,8 +3,9 @@
 //     (GetModuleFileNameW, any length, as UTF-8), ConfigHome (%APPDATA%), StateHome
 //     (%LOCALAPPDATA%: the log's place when the program's folder cannot be written)
 // [ ] dialogs, sound, shutdown, URL, screen, notification area: written to stderr or
-//     refused, as on every platform (vcl/common/SystemOutside.cpp; Win32Outside does them)
-#include "vcl/posix/SystemOutside.h"
+//     refused, as on every platform (vcl/common/SystemOutsideNoDesktop.cpp; Win32Outside
+//     does them)
+#include "vcl/common/SystemOutside.h"
 
 #include <bit>
 #include <vector>

@@ -4,7 +4,7 @@
 //   Win32Services.cpp  MessageBeep, RequestShutdown, OpenUrl, CaptureScreen
 //   Win32TrayIcon.cpp  SystemTrayAvailable
 // Clock, processors and paths come from SystemOutside (vcl/win32/SystemOutside.cpp).
-#include "vcl/posix/SystemOutside.h"
+#include "vcl/common/SystemOutside.h"
 
 namespace vcl {
 

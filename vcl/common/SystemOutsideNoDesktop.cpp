@@ -1,9 +1,9 @@
 // The desktop's part of the non-graphical Outside, the same on every platform: dialogs are
 // written to standard error, the rest is refused. Clock, processors and paths are the
-// platform's own (vcl/posix/SystemOutside.cpp, vcl/win32/SystemOutside.cpp).
-#include "vcl/posix/SystemOutside.h"
-
+// platform's own (vcl/linux/SystemOutside.cpp, vcl/win32/SystemOutside.cpp).
 #include <cstdio>
+
+#include "vcl/common/SystemOutside.h"
 
 namespace vcl {
 

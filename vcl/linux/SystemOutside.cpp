@@ -1,4 +1,9 @@
-#include "vcl/posix/SystemOutside.h"
+// Non-graphical Outside on Linux: the system's clock, processors and paths.
+// [X] Now (gettimeofday, local time), ProcessorCount (the process's affinity mask), ExeName
+//     (/proc/self/exe), ConfigHome ($XDG_CONFIG_HOME), StateHome ($XDG_STATE_HOME)
+// [ ] dialogs, sound, shutdown, URL, screen, notification area: written to stderr or
+//     refused, as on every platform (vcl/common/SystemOutsideNoDesktop.cpp)
+#include "vcl/common/SystemOutside.h"
 
 #include <sched.h>
 #include <sys/time.h>

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "vcl/Outside.h"
-#include "vcl/posix/ThreadTable.h"
+#include "vcl/linux/ThreadTable.h"
 
 namespace vcl {
 namespace {
@@ -110,7 +110,7 @@ HANDLE GetCurrentProcess() {
 BOOL SetThreadPriority(HANDLE thread, int level) {
   outside().ThreadCalled(TThreadCall::SetPriority, thread, level);
   if (!LevelKnown(level)) return 0;
-  auto& table = posix::Threads();
+  auto& table = threads::Threads();
   std::lock_guard<std::mutex> hold(table.lock);
   auto it = table.levels.find(pid_t(thread));
   if (it == table.levels.end() || !Renice(it->first, NiceOf(table.classNice, level))) return 0;
@@ -119,7 +119,7 @@ BOOL SetThreadPriority(HANDLE thread, int level) {
 }
 
 int GetThreadPriority(HANDLE thread) {
-  auto& table = posix::Threads();
+  auto& table = threads::Threads();
   std::lock_guard<std::mutex> hold(table.lock);
   auto it = table.levels.find(pid_t(thread));
   return it == table.levels.end() ? THREAD_PRIORITY_ERROR_RETURN : it->second;
@@ -138,7 +138,7 @@ BOOL SetPriorityClass(HANDLE process, DWORD priorityClass) {
     default:
       return 0;
   }
-  auto& table = posix::Threads();
+  auto& table = threads::Threads();
   std::lock_guard<std::mutex> hold(table.lock);
   // The main thread decides: a refused class leaves every thread as it was.
   if (!Renice(getpid(), classNice)) return 0;
@@ -158,7 +158,7 @@ DWORD_PTR SetThreadAffinityMask(HANDLE thread, DWORD_PTR mask) {
   std::vector<int> cpus;
   for (size_t k = 0; k < allowed.size() && k < sizeof mask * 8; ++k)
     if (mask & (DWORD_PTR(1) << k)) cpus.push_back(allowed[k]);
-  auto& table = posix::Threads();
+  auto& table = threads::Threads();
   std::lock_guard<std::mutex> hold(table.lock);
   auto it = table.levels.find(pid_t(thread));
   if (it == table.levels.end()) return 0;
@@ -173,7 +173,7 @@ BOOL SetThreadAffinityIndex(HANDLE thread, unsigned k) {
   outside().ThreadCalled(TThreadCall::SetAffinityIndex, thread, k);
   const auto& allowed = AllowedProcessors();
   if (k >= allowed.size()) return 0;
-  auto& table = posix::Threads();
+  auto& table = threads::Threads();
   std::lock_guard<std::mutex> hold(table.lock);
   auto it = table.levels.find(pid_t(thread));
   return it != table.levels.end() && Pin(it->first, {allowed[k]});

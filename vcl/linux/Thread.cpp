@@ -1,5 +1,6 @@
-// TThread on POSIX threads. The thread publishes its kernel id (the Handle), lists itself
-// in the thread table and waits at a start gate until Resume (or Terminate) opens it.
+// TThread on Linux: POSIX threads plus the kernel thread id. The thread publishes its kernel
+// id (the Handle), lists itself in the thread table and waits at a start gate until Resume (or
+// Terminate) opens it.
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,11 +11,11 @@
 #include "vcl/Classes.h"
 #include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
-#include "vcl/posix/ThreadTable.h"
+#include "vcl/linux/ThreadTable.h"
 
 namespace vcl {
 
-namespace posix {
+namespace threads {
 ThreadTable& Threads() {
   static ThreadTable* table = [] {
     auto* t = new ThreadTable;  // never destroyed: threads may outlive static destruction
@@ -26,7 +27,7 @@ ThreadTable& Threads() {
   }();
   return *table;
 }
-}  // namespace posix
+}  // namespace threads
 
 TThread::TThread(bool CreateSuspended) {
   if (!CreateSuspended)
@@ -69,7 +70,7 @@ void TThread::Release() {
 void* TThread::Run(void* self) {
   auto* t = static_cast<TThread*>(self);
   const pid_t tid = gettid();
-  auto& table = posix::Threads();
+  auto& table = threads::Threads();
   {
     std::lock_guard<std::mutex> hold(table.lock);
     table.levels[tid] = 0;

@@ -1,8 +1,9 @@
-#include "app/Sha256.h"
+#include "engine/Sha256.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
-#include <vector>
+#include <cstring>
 
 namespace {
 
@@ -57,22 +58,48 @@ void Block(std::array<std::uint32_t, 8>& h, const std::uint8_t* b) {
 
 }  // namespace
 
+void TSha256::Add(const std::uint8_t* data, std::size_t size) {
+  m_total += size;
+  while (size > 0) {
+    if (m_used == 0 && size >= 64) {
+      Block(m_state, data);
+      data += 64;
+      size -= 64;
+      continue;
+    }
+    const std::size_t n = std::min(size, 64 - m_used);
+    std::memcpy(m_block + m_used, data, n);
+    m_used += n;
+    data += n;
+    size -= n;
+    if (m_used == 64) {
+      Block(m_state, m_block);
+      m_used = 0;
+    }
+  }
+}
+
+TSha256::TDigest TSha256::Finish() {
+  // The 0x80 marker, zeros up to 56 bytes of a block, and the length in bits.
+  const std::uint64_t bits = m_total * 8;
+  const std::uint8_t marker = 0x80, zero = 0;
+  Add(&marker, 1);
+  while (m_used != 56) Add(&zero, 1);
+  std::uint8_t length[8];
+  for (int i = 0; i < 8; ++i) length[i] = std::uint8_t(bits >> (8 * (7 - i)));
+  Add(length, 8);
+  TDigest digest;
+  for (int i = 0; i < 32; ++i) digest[i] = std::uint8_t(m_state[i / 4] >> (8 * (3 - i % 4)));
+  return digest;
+}
+
 std::string Sha256Hex(const std::uint8_t* data, std::size_t size) {
-  std::array<std::uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::size_t done = 0;
-  for (; size - done >= 64; done += 64) Block(h, data + done);
-  // The last bytes, the 0x80 marker, zeros and the length in bits: one or two blocks.
-  std::vector<std::uint8_t> tail(data + done, data + size);
-  tail.push_back(0x80);
-  while (tail.size() % 64 != 56) tail.push_back(0);
-  const std::uint64_t bits = std::uint64_t(size) * 8;
-  for (int i = 7; i >= 0; --i) tail.push_back(std::uint8_t(bits >> (8 * i)));
-  for (std::size_t i = 0; i < tail.size(); i += 64) Block(h, tail.data() + i);
+  TSha256 sha;
+  sha.Add(data, size);
   std::string hex;
-  char digits[9];
-  for (std::uint32_t word : h) {
-    std::snprintf(digits, sizeof digits, "%08x", word);
+  char digits[3];
+  for (std::uint8_t byte : sha.Finish()) {
+    std::snprintf(digits, sizeof digits, "%02x", byte);
     hex += digits;
   }
   return hex;

@@ -1,9 +1,8 @@
 // TRegistry on the real registry. It writes keys of HKEY_CURRENT_USER, so it runs only under
 // Wine, whose test prefix is thrown away: on a real Windows machine it skips.
-#include "vcl/Registry.h"
-
 #include <gtest/gtest.h>
 
+#include "vcl/Registry.h"
 #include "vcl/win32/Win32.h"
 
 namespace {

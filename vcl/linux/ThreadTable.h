@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-namespace vcl::posix {
+namespace vcl::threads {
 
 struct ThreadTable {
   std::mutex lock;
@@ -19,4 +19,4 @@ struct ThreadTable {
 // The process's one table. Any thread.
 ThreadTable& Threads();
 
-}  // namespace vcl::posix
+}  // namespace vcl::threads
