@@ -11,7 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick picom trayer
   weston xwayland wayland-utils
   dbus dbus-x11 python3-dbusmock python3-gi gir1.2-glib-2.0
-  dpkg-dev desktop-file-utils appstream sound-theme-freedesktop
+  dpkg-dev desktop-file-utils appstream sound-theme-freedesktop libsystemd-dev groff-base
   clang-14 libclang-rt-14-dev
 )
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
