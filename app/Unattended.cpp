@@ -10,6 +10,7 @@
 #include "app/EventLog.h"
 #include "app/Monitor.h"
 #include "app/RunReport.h"
+#include "app/StatusLine.h"
 #include "engine/Check.h"
 #include "engine/ReferenceFile.h"
 #include "engine/RunState.h"
@@ -196,10 +197,14 @@ class TUnattendedRun : public TRunState {
     // Off a terminal: the first status of every ten seconds (a late tick does not skip one).
     if (!terminal && !last && seconds / 10 == m_lastDecade) return;
     m_lastDecade = seconds / 10;
-    std::fprintf(m_status,
-                 "%sDravenkel: %s elapsed, %u processors, FP errors %d, integer errors %d%s",
-                 terminal ? "\r" : "", Elapsed(seconds).c_str(), unsigned(ProcessorCount),
-                 int(m_totals.Float), int(m_totals.Int), terminal ? "\x1b[K" : "\n");
+    char text[160];
+    std::snprintf(
+        text, sizeof text, "Dravenkel: %s elapsed, %u processors, FP errors %d, integer errors %d",
+        Elapsed(seconds).c_str(), unsigned(ProcessorCount), int(m_totals.Float), int(m_totals.Int));
+    if (terminal)
+      std::fputs(RewriteStatusLine(text, m_terminalErases, m_statusLength).c_str(), m_status);
+    else
+      std::fprintf(m_status, "%s\n", text);
     if (terminal && last) std::fputc('\n', m_status);
     std::fflush(m_status);
   }
@@ -276,6 +281,9 @@ class TUnattendedRun : public TRunState {
   TErrorTotals m_totals;
   std::int32_t m_lastTotal = 0;
   std::uint64_t m_lastDecade = UINT64_MAX;
+  // Whether the terminal erases a line's rest with an escape, and the status line's length.
+  const bool m_terminalErases = vcl::EnableTerminalEscapes(m_options.Json);
+  std::size_t m_statusLength = 0;
   bool m_anyError = false;
   bool m_metricsSaid = false, m_eventsSaid = false;
   TRunReport m_report;

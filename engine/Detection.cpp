@@ -555,11 +555,11 @@ TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std:
         fault.Bit = unsigned(Below(random, bits));
         break;
       case TFaultModel::AdjacentBits:
-        fault.Bit = unsigned(Below(random, bits - 1));
+        fault.Bit = unsigned(Below(random, bits > 1 ? bits - 1 : 1));
         fault.Pattern = 3;
         break;
       case TFaultModel::Burst:
-        fault.Bit = unsigned(Below(random, bits - 3));
+        fault.Bit = unsigned(Below(random, bits > 3 ? bits - 3 : 1));
         fault.Pattern = 0xF;
         break;
       case TFaultModel::TwoBits: {
@@ -591,6 +591,7 @@ TStuckAtPower MeasureStuckAt(TInjector& injector, TOperationKind kind) {
       const TFaultResult r = injector.StuckAt(kind, bit, one);
       result.Power.Add(r);
       if (r.Outcome == TFaultOutcome::Missed) result.Missed.push_back({bit, one});
+      if (r.Outcome == TFaultOutcome::NoEffect) result.NoEffect.push_back({bit, one});
     }
   return result;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/StatusLine.h"
 
 namespace {
 
@@ -125,6 +126,43 @@ TEST(CommandLine, Durations) {
                {"999999999999h", {}},
                {"5S", {}}};
   for (const Case& c : cases) EXPECT_EQ(ParseDuration(c.text), c.seconds) << c.text;
+}
+
+// A status line rewritten in place: the escape where the terminal erases with it, else
+// blanks over what the previous, longer line left.
+TEST(StatusLine, RewritesThePreviousLine) {
+  struct Case {
+    std::size_t last;
+    std::string text;
+    bool erases;
+    std::string out;
+  } cases[] = {
+      {0, "0:00:01 ok", true, "\r0:00:01 ok\x1b[K"}, {14, "0:00:01 ok", true, "\r0:00:01 ok\x1b[K"},
+      {0, "0:00:01 ok", false, "\r0:00:01 ok"},      {14, "0:00:01 ok", false, "\r0:00:01 ok    "},
+      {10, "0:00:01 ok", false, "\r0:00:01 ok"},     {5, "0:00:01 ok", false, "\r0:00:01 ok"},
+  };
+  for (const Case& c : cases) {
+    std::size_t length = c.last;
+    EXPECT_EQ(RewriteStatusLine(c.text, c.erases, length), c.out) << c.last << " " << c.erases;
+    EXPECT_EQ(length, c.text.size());
+  }
+}
+
+// --help names the platform's way to stop a run, and each program's own usage.
+TEST(CommandLine, UsageNamesTheProgramAndTheStopRequest) {
+  const std::string desktop = UsageText(TProgram::Desktop);
+  const std::string headless = UsageText(TProgram::Headless);
+#ifdef _WIN32
+  const char* stop = "Ctrl+C or Ctrl+Break";
+#else
+  const char* stop = "SIGINT or SIGTERM";
+#endif
+  EXPECT_NE(desktop.find(stop), std::string::npos) << desktop;
+  EXPECT_NE(headless.find(stop), std::string::npos) << headless;
+  EXPECT_EQ(desktop.find("SIG") != std::string::npos, std::string(stop).find("SIG") == 0);
+  EXPECT_EQ(desktop.rfind("Usage: Dravenkel [--no-window", 0), 0u) << desktop;
+  EXPECT_EQ(headless.rfind("Usage: dravenkel-cli [--duration", 0), 0u) << headless;
+  EXPECT_EQ(headless.find("--no-window"), std::string::npos) << headless;
 }
 
 }  // namespace
