@@ -100,6 +100,17 @@ run 2 --no-window --duration 5s
 messages | grep -qx 'Reference data not found: fI.dat' || fail "log: $(messages)"
 grep -q 'fI.dat' "$work/err" || fail "no message: $(cat "$work/err")"
 
+# Worker threads that cannot be started (each thread's stack, as large as the stack limit,
+# does not fit in the address space allowed): nothing is checked, exit 4 (not 2, which names
+# the data), a message, and the log's last line.
+fresh
+status=0
+(ulimit -s 4000000 && ulimit -v 3000000 && exec "$exe" --no-window --duration 5s) \
+  >"$work/out" 2>"$work/err" || status=$?
+[ "$status" = 4 ] || fail "workers not started: exit $status: $(cat "$work/err")"
+grep -q 'cannot start the check workers' "$work/err" || fail "no message: $(cat "$work/err")"
+[ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "workers not started: log $(messages)"
+
 # SIGINT ends the run in order: exit 0, the log's last line written.
 fresh
 "$exe" --no-window >"$work/out" 2>"$work/err" &
