@@ -12,7 +12,11 @@
 #SBATCH --exclusive
 #SBATCH --time=30:00
 set -u
-. "${DRAVENKEL_SLURM_CONF:-/etc/default/dravenkel-slurm}"
+# Slurm runs a copy of this script: the defaults are here, as in dravenkel-slurm.conf.
+site=${DRAVENKEL_SLURM_CONF:-/etc/default/dravenkel-slurm}
+if [ -r "$site" ]; then . "$site"; fi
+: "${DRAVENKEL:=/usr/bin/dravenkel-cli}" "${DRAVENKEL_RESULTS:=/var/lib/dravenkel/slurm}"
+: "${DRAVENKEL_DURATION:=10m}"
 results=$DRAVENKEL_RESULTS
 # The mark tells the Epilog this job was a screen (Slurm 22.05 gives an Epilog neither the
 # job's name nor its comment), so a screen that leaves no report is "not screened".

@@ -4,7 +4,7 @@
 #   a clean screen: COMPLETED 0:0, the node stays idle;
 #   a damaged data file: FAILED 1:0, the node drained with the errors as its reason;
 #   resumed by hand: the health check drains it again;
-#   re-screened: user jobs wait during the screen, which passes; the node serves them again;
+#   re-screened: a user job waits until the screen, which passes, has ended;
 #   a cancelled screen: drained "not screened";
 #   re-screened with the damaged data: drained again.
 set -euo pipefail
@@ -35,7 +35,6 @@ cat >"$work/dravenkel-slurm.conf" <<CONF
 DRAVENKEL=$work/bin/dravenkel-cli
 DRAVENKEL_RESULTS=$work/results
 : "\${DRAVENKEL_DURATION:=2s}"
-. $contrib/dravenkel-slurm.conf
 CONF
 export DRAVENKEL_SLURM_CONF=$work/dravenkel-slurm.conf
 # slurmd runs its Epilog and health check with an environment of its own: wrappers name the
@@ -85,20 +84,19 @@ expect_drained "$errors"
 scontrol update NodeName=fleet0 State=RESUME
 expect_drained "$errors"
 
-# Re-screened: a user job submitted meanwhile waits for the screen, which passes.
-"$contrib/dravenkel-rescreen" fleet0 --chdir="$work/good" --output="$work/rescreen.out" \
-  >"$work/rescreen.log" 2>&1 &
-rescreen=$!
-wait_for "squeue -h -t R -n dravenkel-screen | grep -q ." 30 || fail "the re-screen did not start"
-user=$(sbatch --parsable --output=/dev/null --wrap true)
-[ "$(job_field "$user" JobState)" = PENDING ] || fail "a user job ran during the re-screen"
-status=0
-wait "$rescreen" || status=$?
-[ "$status" = 0 ] || fail "re-screen exited $status: $(cat "$work/rescreen.log" "$work/rescreen.out")"
-wait_for "sinfo -h -n fleet0 -o %t | grep -Eqx 'idle|mix|alloc'" 30 || fail "after a passing re-screen: $(node_state)"
-scontrol -o show reservation dravenkel-rescreen-fleet0 >/dev/null 2>&1 && fail "the reservation is left"
+# Re-screened: a user job queued on the drained node waits until the screen, which passes,
+# has ended (its start is at least the screen's end: it runs 2 s, the screen longer).
+user=$(sbatch --parsable --output=/dev/null --wrap 'sleep 2')
+timeout 120 "$contrib/dravenkel-rescreen" fleet0 --chdir="$work/good" --output="$work/rescreen.out" \
+  >"$work/rescreen.log" 2>&1 || fail "re-screen: $(cat "$work/rescreen.log" "$work/rescreen.out")"
+job=$(sed -n 's/.* job \([0-9]*\) exit 0$/\1/p' "$work/rescreen.log")
+[ -n "$job" ] || fail "re-screen: $(cat "$work/rescreen.log")"
 wait_job "$user"
 expect_job "$user" COMPLETED 0:0
+[[ ! "$(job_field "$user" StartTime)" < "$(job_field "$job" EndTime)" ]] ||
+  fail "the user job started at $(job_field "$user" StartTime), before the screen ended at $(job_field "$job" EndTime)"
+wait_for "sinfo -h -n fleet0 -o %t | grep -qx idle" 30 || fail "after a passing re-screen: $(node_state) $(node_reason)"
+scontrol -o show reservation dravenkel-rescreen-fleet0 >/dev/null 2>&1 && fail "the reservation is left"
 
 # A cancelled screen: no pass, whatever its exit status says.
 job=$(DRAVENKEL_DURATION=120s screen --chdir="$work/good")
@@ -109,7 +107,7 @@ expect_drained "dravenkel: not screened: .* \(job $job\)"
 
 # Re-screened with the damaged data: drained again.
 status=0
-"$contrib/dravenkel-rescreen" fleet0 --chdir="$work/bad" --output="$work/rescreen.out" \
+timeout 120 "$contrib/dravenkel-rescreen" fleet0 --chdir="$work/bad" --output="$work/rescreen.out" \
   >"$work/rescreen.log" 2>&1 || status=$?
 [ "$status" = 1 ] || fail "re-screen of a failing node exited $status: $(cat "$work/rescreen.log")"
 expect_drained "dravenkel: errors: [1-9][0-9]* floating-point, 0 integer on CPU [0-9,]+ \(job [0-9]+\)"

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# The shipped systemd service and timer, checked offline against a copy of this machine's
+# The systemd service and timer as the headless package installs them (`cmake --install
+# --component headless` into a folder), checked offline against a copy of this machine's
 # system units: they pass check-units.sh, the service's exposure score is printed (goal 2.0
 # or less), each broken copy in the table is rejected by the same check, and the user and the
-# metrics link are made by systemd's own tools in that root.
+# metrics link are made by systemd's own tools in that root. The installed Slurm scripts find
+# the verdict beside them.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-units=$top/contrib/systemd
 check=$top/tests/fleet/check-units.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+DESTDIR=$work/installed cmake --install "${DRAVENKEL_BUILD_DIR:?}" --component headless \
+  --prefix /usr >/dev/null
+units=$work/installed/usr/lib/systemd/system
 root=$work/root
 mkdir -p "$root/usr/bin" "$root/etc/systemd/system" "$root/lib/systemd"
 cp -a /lib/systemd/system "$root/lib/systemd/"
@@ -52,14 +56,20 @@ for case in "${cases[@]}"; do
   fi
   echo "rejected, $what: $(echo "$out" | head -n1)"
 done
-# The user and the metrics link, made into the same root as the package's scripts make them.
+# The user and the metrics link, made into the same root as the package's postinst makes them.
 mkdir -p "$root/var/lib/prometheus/node-exporter"
-systemd-sysusers --root="$root" "$units/dravenkel.sysusers"
+systemd-sysusers --root="$root" "$work/installed/usr/lib/sysusers.d/dravenkel.conf"
 grep -q '^dravenkel:x:[0-9]*:[0-9]*:Dravenkel processor screen:/var/lib/dravenkel:/usr/sbin/nologin$' \
   "$root/etc/passwd" || fail "no dravenkel user: $(cat "$root/etc/passwd")"
-systemd-tmpfiles --root="$root" --create "$units/dravenkel.tmpfiles"
+systemd-tmpfiles --root="$root" --create "$work/installed/usr/lib/tmpfiles.d/dravenkel.conf"
 [ "$(readlink "$root/var/lib/prometheus/node-exporter/dravenkel.prom")" = \
   /var/lib/dravenkel/dravenkel.prom ] || fail "no link for node_exporter"
 grep -q -- '--metrics /var/lib/dravenkel/dravenkel.prom' "$units/dravenkel-screen.service" ||
   fail "the service writes its metrics elsewhere than the link points"
+slurm=$work/installed/usr/lib/dravenkel/slurm
+for script in dravenkel-epilog dravenkel-healthcheck dravenkel-rescreen dravenkel-screen.sbatch; do
+  [ -x "$slurm/$script" ] || fail "$script is not installed as a program"
+done
+[ -x "$slurm/../dravenkel-verdict" ] && [ -r "$slurm/dravenkel-slurm.conf" ] ||
+  fail "the Slurm scripts do not find the verdict and their defaults beside them"
 echo "systemd units: all checks passed"
