@@ -219,7 +219,11 @@ for _ in 1 2 3; do
   pids+=("$exporter_pid")
   : >"$out/scrape"
   for _ in $(seq 100); do
-    curl -sf "http://127.0.0.1:$port/metrics" >"$out/scrape" 2>/dev/null && break
+    # Straight to 127.0.0.1, whatever proxy the environment names.
+    python3 -c 'import sys, urllib.request as u
+opener = u.build_opener(u.ProxyHandler({}))
+sys.stdout.write(opener.open(sys.argv[1], timeout=5).read().decode())' \
+      "http://127.0.0.1:$port/metrics" >"$out/scrape" 2>/dev/null && break
     kill -0 "$exporter_pid" 2>/dev/null || break
     sleep 0.1
   done
