@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "vcl/Console.h"
+
 std::optional<std::uint64_t> ParseDuration(const std::string& text) {
   constexpr std::uint64_t kMaxSeconds = 10ull * 366 * 24 * 3600;
   std::size_t digits = 0;
@@ -22,14 +24,15 @@ std::optional<std::uint64_t> ParseDuration(const std::string& text) {
   return seconds;
 }
 
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments, TProgram program) {
   TCommandLine line;
   auto fail = [&line](const std::string& error) {
     line.Action = TCommandLine::UsageError;
     line.Error = error;
     return line;
   };
-  bool noWindow = false, help = false, version = false, runOption = false;
+  bool noWindow = program == TProgram::Headless, help = false, version = false, runOption = false;
+  std::string unknown;  // the first argument not known
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a == "--no-window") {
@@ -56,41 +59,59 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return fail("not a duration: \"" + value +
                     "\" (use a positive number with s, m or h, such as 30s, 10m or 8h)");
       runOption = true;
-    } else {
-      return fail("unknown argument: \"" + a + "\"");
+    } else if (unknown.empty()) {
+      unknown = a;
     }
   }
   if (help) {
     line.Action = TCommandLine::Help;
   } else if (version) {
     line.Action = TCommandLine::Version;
-  } else if (noWindow) {
+  } else if (noWindow || runOption) {
+    if (!unknown.empty()) return fail("unknown argument: \"" + unknown + "\"");
+    if (!noWindow) return fail("--duration, --json and --shutdown-on-error go with --no-window");
     line.Action = TCommandLine::NoWindow;
-  } else if (runOption) {
-    return fail("--duration, --json and --shutdown-on-error go with --no-window");
   }
+  // Otherwise the window, whatever else the line holds.
   return line;
 }
 
-std::string UsageText() {
-  return "Usage: Dravenkel [--no-window [--duration TIME] [--json] [--shutdown-on-error]]\n"
-         "       Dravenkel --help | --version\n"
-         "\n"
-         "Checks every processor's floating-point and integer units for arithmetic errors.\n"
-         "Without options it opens its window.\n"
-         "\n"
-         "  --no-window          run without a window (no display needed) and print the\n"
-         "                       totals every second; SIGINT or SIGTERM ends the run\n"
-         "  --duration TIME      end the run after TIME: 30s, 10m, 8h (default: until stopped)\n"
-         "  --json               end with one JSON object: duration, processors, passes and\n"
-         "                       errors per processor and check, the data files' digests\n"
-         "  --shutdown-on-error  ask the system to power off at an error, as AutoShutdown does\n"
-         "  --help               show this text\n"
-         "  --version            show the version\n"
-         "\n"
-         "Exit status: 0 no error counted, 1 an error counted, 2 a reference data file\n"
-         "(fF.dat, fI.dat) missing or not valid (nothing checked), 64 a command line that\n"
-         "cannot be used. The event log Dravenkel.log lies beside the executable.\n";
+std::string UsageText(TProgram program) {
+  const bool headless = program == TProgram::Headless;
+  const std::string name = headless ? "dravenkel-cli" : "Dravenkel";
+  const std::string stop = vcl::StopRequestText();
+  std::string text =
+      headless
+          ? "Usage: " + name + " [--duration TIME] [--json] [--shutdown-on-error]\n"
+          : "Usage: " + name + " [--no-window [--duration TIME] [--json] [--shutdown-on-error]]\n";
+  text += "       " + name +
+          " --help | --version\n"
+          "\n"
+          "Checks every processor's floating-point and integer units for arithmetic errors.\n";
+  text += headless
+              ? "Runs without a window (no display needed) and prints the totals every second;\n"
+                "" + stop +
+                    " ends the run.\n"
+              : "Without options it opens its window.\n";
+  text += "\n";
+  if (!headless)
+    text +=
+        "  --no-window          run without a window (no display needed) and print the\n"
+        "                       totals every second; " +
+        stop + " ends the run\n";
+  text +=
+      "  --duration TIME      end the run after TIME: 30s, 10m, 8h (default: until stopped)\n"
+      "  --json               end with one JSON object: duration, processors, passes and\n"
+      "                       errors per processor and check, the data files' digests\n"
+      "  --shutdown-on-error  ask the system to power off at an error, as AutoShutdown does\n"
+      "  --help               show this text\n"
+      "  --version            show the version\n"
+      "\n"
+      "Exit status: 0 no error counted, 1 an error counted, 2 a reference data file\n"
+      "(fF.dat, fI.dat) missing or not valid (nothing checked), 4 the check workers could\n"
+      "not be started, 64 a command line that cannot be used. The event log Dravenkel.log\n"
+      "lies beside the executable.\n";
+  return text;
 }
 
 std::string VersionText() {

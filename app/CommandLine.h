@@ -1,7 +1,8 @@
 #pragma once
-// The program's command line. Without arguments it opens its window; the options run it
-// without one:
+// The program's command line. The desktop program opens its window unless told to run
+// without one; the headless program (dravenkel-cli on Linux) always runs without one:
 //   Dravenkel --no-window [--duration TIME] [--json] [--shutdown-on-error]
+//   dravenkel-cli [--no-window] [--duration TIME] [--json] [--shutdown-on-error]
 //   Dravenkel --help | --version
 #include <cstdint>
 #include <optional>
@@ -13,7 +14,14 @@ enum TExitCode : int {
   ExitClean = 0,        // no error was counted
   ExitErrors = 1,       // an error was counted
   ExitDataInvalid = 2,  // a reference data file was missing or not valid: nothing was checked
+  ExitNotStarted = 4,   // the check workers could not be started
   ExitUsage = 64,       // the command line could not be used
+};
+
+// Which program reads the command line.
+enum class TProgram {
+  Desktop,   // the window by default; --no-window runs without one
+  Headless,  // never a window: the run without one is the default
 };
 
 struct TCommandLine {
@@ -25,12 +33,15 @@ struct TCommandLine {
   std::string Error;  // why the command line cannot be used (UsageError)
 };
 
-// `arguments` without the program's name.
-TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// `arguments` without the program's name. A start with the window ignores the arguments it
+// does not know (a file dropped on the program, an "Open with"); the options of the run
+// without a window keep their usage errors.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments,
+                              TProgram program = TProgram::Desktop);
 // "30s", "10m", "8h" (or bare seconds) in seconds; none for anything else, zero, or more
 // than ten years.
 std::optional<std::uint64_t> ParseDuration(const std::string& text);
 
 // The texts of --help and --version, each ending with a line feed.
-std::string UsageText();
+std::string UsageText(TProgram program = TProgram::Desktop);
 std::string VersionText();

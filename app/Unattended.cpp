@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/ErrorPoll.h"
-#include "app/Unit1.h"
+#include "app/EventLog.h"
+#include "app/Monitor.h"
+#include "engine/Check.h"
 #include "engine/ReferenceFile.h"
 #include "engine/RunState.h"
 #include "engine/Sha256.h"
@@ -54,7 +55,7 @@ class TUnattendedRun : public TRunState {
   explicit TUnattendedRun(const TCommandLine& options) : m_options(options) {}
 
   int Run() {
-    TForm1::WriteLog("Dravenkel started!");
+    WriteLog("Dravenkel started!");
     vcl::SYSTEM_INFO info;
     vcl::GetSystemInfo(&info);
     ProcessorCount = info.dwNumberOfProcessors;
@@ -64,7 +65,7 @@ class TUnattendedRun : public TRunState {
     } catch (const vcl::Exception& e) {
       std::fprintf(stderr, "Dravenkel: cannot start the check workers: %s\n", e.Message.c_str());
       StopWorkers();
-      return Finish(ExitDataInvalid);
+      return Finish(ExitNotStarted);
     }
     m_start = Clock::now();
     Monitor();
@@ -76,25 +77,11 @@ class TUnattendedRun : public TRunState {
   // Reads both files; false when either is missing or not valid (nothing is checked then).
   bool Load() {
     bool ok = true;
-    TLoadHooks hooks;
-    hooks.NotFound = [&ok](const std::string& name) {
-      TForm1::WriteLog("Reference data not found: " + name);
-      std::fprintf(stderr, "Dravenkel: reference data not found: %s\n", name.c_str());
+    LoadReferenceData(LoggingLoadHooks([&ok](const std::string& line, bool allocation) {
+      std::fprintf(stderr, "Dravenkel: %s\n", line.c_str());
+      if (allocation) vcl::outside().ShowMessage("Allocate Memory Error!");
       ok = false;
-    };
-    hooks.Refused = [&ok](const std::string& name, const std::string& reason) {
-      TForm1::WriteLog("Reference data not valid: " + name + ": " + reason);
-      std::fprintf(stderr, "Dravenkel: reference data not valid: %s: %s\n", name.c_str(),
-                   reason.c_str());
-      ok = false;
-    };
-    hooks.Unverified = [](const std::string& name) { TForm1::WriteLog(UnverifiedLine(name)); };
-    hooks.AllocationFailed = [&ok](const std::string& name) {
-      TForm1::WriteLog("Allocate Memory Error!: " + name);
-      vcl::outside().ShowMessage("Allocate Memory Error!");
-      ok = false;
-    };
-    LoadReferenceData(hooks);
+    }));
     if (FloatReference)
       m_floatDigest = Digest(TFloatHeader{FloatIterations, FloatStride, FloatSeedA, FloatSeedB},
                              FloatReference, FloatVerified);
@@ -132,13 +119,10 @@ class TUnattendedRun : public TRunState {
   // --shutdown-on-error, a shutdown request) for each worker whose count changed, a beep
   // when the grand total changed.
   void Tick() {
-    m_totals = PollErrors(*this, [this](const std::string& line) {
-      m_anyError = true;
-      TForm1::WriteLog(line);
-      if (m_options.ShutdownOnError) TForm1::ShutdownSystem();
-    });
-    if (m_totals.Grand() != m_lastTotal) vcl::outside().MessageBeep(vcl::MB_ICONWARNING);
-    m_lastTotal = m_totals.Grand();
+    const TMonitorTick tick =
+        MonitorTick(*this, m_lastTotal, [this] { return m_options.ShutdownOnError; });
+    if (tick.ChangedWorkers != 0) m_anyError = true;
+    m_totals = tick.Totals;
   }
 
   // Every second on a terminal (one line rewritten in place), every ten seconds otherwise.
@@ -160,31 +144,21 @@ class TUnattendedRun : public TRunState {
   // and frees the workers.
   void Stop() {
     m_seconds = std::chrono::duration<double>(Clock::now() - m_start).count();
-    const std::uint32_t count = std::min<std::uint32_t>(ProcessorCount, MaxProcessors);
-    for (std::uint32_t k = 0; k < count; ++k) {
-      if (FloatWorkers[k]) FloatWorkers[k]->Terminate();
-      if (IntWorkers[k]) IntWorkers[k]->Terminate();
-    }
-    auto ended = [](const auto* w) { return !w || w->Finished.load() || w->Ended(); };
-    for (std::uint32_t k = 0; k < count; ++k)
-      while (!ended(FloatWorkers[k]) || !ended(IntWorkers[k])) std::this_thread::yield();
+    ForEachWorker([](TCheckKind, std::uint32_t, TCheckThread& w) { w.Terminate(); });
+    ForEachWorker([](TCheckKind, std::uint32_t, TCheckThread& w) {
+      while (!w.Done()) std::this_thread::yield();
+    });
     Tick();
-    for (std::uint32_t k = 0; k < count; ++k) {
-      m_float.push_back(Report(FloatWorkers[k]));
-      m_int.push_back(Report(IntWorkers[k]));
-    }
+    for (std::vector<TWorkerReport>& reports : m_reports) reports.assign(Slots(), {});
+    ForEachWorker([this](TCheckKind kind, std::uint32_t k, TCheckThread& w) {
+      m_reports[kind][k] = {w.Passes.load(), w.Errors.load()};
+    });
     StopWorkers();
     Status(true);
   }
 
-  template <class Worker>
-  static TWorkerReport Report(const Worker* w) {
-    if (!w) return {};
-    return {w->Passes.load(), w->Errors.load()};
-  }
-
   int Finish(int code) {
-    TForm1::WriteLog("Dravenkel Destroyed!");
+    WriteLog("Dravenkel Destroyed!");
     if (m_options.Json) PrintJson(code);
     FreeReferenceData();
     return code;
@@ -199,13 +173,16 @@ class TUnattendedRun : public TRunState {
     json += ",\"errors\":{\"float\":" + std::to_string(m_totals.Float) +
             ",\"int\":" + std::to_string(m_totals.Int) + "}";
     json += ",\"checks\":[";
-    for (std::size_t k = 0; k < m_float.size(); ++k) {
+    for (std::size_t k = 0; k < m_reports[FloatCheck].size(); ++k) {
       if (k) json += ",";
-      json += "{\"processor\":" + std::to_string(k) +
-              ",\"float\":{\"passes\":" + std::to_string(m_float[k].Passes) +
-              ",\"errors\":" + std::to_string(m_float[k].Errors) +
-              "},\"int\":{\"passes\":" + std::to_string(m_int[k].Passes) +
-              ",\"errors\":" + std::to_string(m_int[k].Errors) + "}}";
+      json += "{\"processor\":" + std::to_string(k);
+      for (TCheckKind kind : CheckKinds) {
+        const TWorkerReport& r = m_reports[kind][k];
+        json += std::string(kind == FloatCheck ? ",\"float\"" : ",\"int\"") +
+                ":{\"passes\":" + std::to_string(r.Passes) +
+                ",\"errors\":" + std::to_string(r.Errors) + "}";
+      }
+      json += "}";
     }
     json += "],\"data_files\":{\"fF.dat\":" + Quoted(m_floatDigest) +
             ",\"fI.dat\":" + Quoted(m_intDigest) + "}";
@@ -227,7 +204,7 @@ class TUnattendedRun : public TRunState {
   std::uint64_t m_lastDecade = UINT64_MAX;
   bool m_anyError = false;
   std::string m_floatDigest, m_intDigest;
-  std::vector<TWorkerReport> m_float, m_int;
+  std::vector<TWorkerReport> m_reports[CheckKindCount];  // by kind, then slot
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // TForm1's construction and start-up, its window events and the globals of the unit.
 #include "app/Unit1.h"
 
+#include "app/Monitor.h"
 #include "vcl/Dialogs.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows.h"
@@ -59,22 +60,13 @@ void TForm1::FormCreate(TObject* Sender) {
 }
 
 void TForm1::LoadReferenceData() {
-  TLoadHooks hooks;
-  hooks.AllocationFailed = [this](const std::string& file) {
-    WriteLog("Allocate Memory Error!: " + file);
+  // Without a table the checks of that kind run empty, and the window's zeros would claim
+  // a clean processor: the log says so. Out of memory, the user is told and the run ends.
+  TRunState::LoadReferenceData(LoggingLoadHooks([](const std::string&, bool allocation) {
+    if (!allocation) return;
     ShowMessage("Allocate Memory Error!");
     Application->Terminate();
-  };
-  // Without a table the checks of that kind run empty, and the window's zeros would claim
-  // a clean processor: say so in the log.
-  hooks.NotFound = [this](const std::string& file) {
-    WriteLog("Reference data not found: " + file);
-  };
-  hooks.Refused = [this](const std::string& file, const std::string& reason) {
-    WriteLog("Reference data not valid: " + file + ": " + reason);
-  };
-  hooks.Unverified = [](const std::string& file) { WriteLog(UnverifiedLine(file)); };
-  TRunState::LoadReferenceData(hooks);
+  }));
 }
 
 void TForm1::FormDeactivate(TObject*) {

@@ -120,13 +120,9 @@ class TForm1 : public vcl::TForm, public TRunState {
   void RenderLens();
   void pbPaint(vcl::TObject* Sender);
 
-  // Appends one time-stamped line to Dravenkel.log beside the executable, whole or not at
-  // all. Raises nothing; the first line that cannot be written to a log is said on standard
-  // error, with the log's path and the reason. Needs no window: the run without one logs
-  // through it too.
+  // The event log and the shutdown request of app/EventLog.h and app/Monitor.h, under the
+  // window's names.
   static void WriteLog(std::string message);
-  // Asks the system to power the machine off at once. No result; every call asks again.
-  // Needs no window either.
   static void ShutdownSystem();
   // Reads the two stored switches and replays the click of each one found on, passing
   // Sender on.

@@ -15,18 +15,11 @@ enum class TPassEnd {
               // unfinished
 };
 
-// A check worker's fields, for values of type Value (double or int32).
-template <class Value>
-class TCheckWorker : public vcl::TThread {
+// What the pool, the monitor and the reports read of a check worker of either kind.
+class TCheckThread : public vcl::TThread {
  public:
-  explicit TCheckWorker(bool CreateSuspended) : TThread(CreateSuspended) {}
+  explicit TCheckThread(bool CreateSuspended) : TThread(CreateSuspended) {}
 
-  // Parameters: written by the pool before Resume, then only read by the worker.
-  const Value* Reference = nullptr;  // shared table of (p, q) pairs, not owned
-  Value SeedA = 0;
-  Value SeedB = 0;
-  std::uint32_t Iterations = 0;
-  std::uint32_t Stride = 0;
   // Index, in values, of the next expected p; 0 between passes. Written by the worker;
   // others read it only once the worker has finished.
   std::int32_t Cursor = 0;
@@ -37,6 +30,24 @@ class TCheckWorker : public vcl::TThread {
   // Passes completed since Execute began (the run without a window reports them). Written
   // by the worker alone; any thread may read it.
   std::atomic<std::uint32_t> Passes{0};
+
+  // True once the worker can count no more: it finished, or its thread ended without
+  // finishing (a fault, or a stop before it ever ran).
+  bool Done() const { return Finished.load(std::memory_order_acquire) || Ended(); }
+};
+
+// A check worker's parameters, for values of type Value (double or int32).
+template <class Value>
+class TCheckWorker : public TCheckThread {
+ public:
+  explicit TCheckWorker(bool CreateSuspended) : TCheckThread(CreateSuspended) {}
+
+  // Parameters: written by the pool before Resume, then only read by the worker.
+  const Value* Reference = nullptr;  // shared table of (p, q) pairs, not owned
+  Value SeedA = 0;
+  Value SeedB = 0;
+  std::uint32_t Iterations = 0;
+  std::uint32_t Stride = 0;
 };
 
 // Adds one to a worker's error counter. Only the worker writes it, so a plain load and

@@ -2,8 +2,7 @@
 // high priority; a second click puts everything back to the normal settings.
 #include "app/ScopeExit.h"
 #include "app/Unit1.h"
-#include "engine/Unit3.h"
-#include "engine/Unit4.h"
+#include "engine/Check.h"
 #include "ui/ToggleButton.h"
 #include "vcl/Dialogs.h"
 #include "vcl/Windows.h"
@@ -16,12 +15,11 @@ void TForm1::lbut4Click(TObject*) {
   Timer1->SetEnabled(false);
   ScopeExit timerOn([this] { Timer1->SetEnabled(true); });
 
-  // Every worker of both kinds, slot by slot; empty slots (a failed start) are skipped.
+  // Every worker of both kinds; empty slots (a failed start) are skipped.
   auto setWorkers = [this](int level) {
-    for (std::uint32_t k = 0; k < ProcessorCount; ++k) {
-      if (FloatWorkers[k]) SetThreadPriority(FloatWorkers[k]->Handle, level);
-      if (IntWorkers[k]) SetThreadPriority(IntWorkers[k]->Handle, level);
-    }
+    ForEachWorker([level](TCheckKind, std::uint32_t, TCheckThread& w) {
+      SetThreadPriority(w.Handle, level);
+    });
   };
   if (ui::PressToggle(*lbut4, *lbut4) == 1) {
     const int answer = MessageDlg("You say about overhead CPU and FPU.\nAre you sure?", mtWarning,

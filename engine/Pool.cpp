@@ -1,6 +1,4 @@
 // The worker pool: StartWorkers and StopWorkers.
-#include <algorithm>
-
 #include "engine/RunState.h"
 #include "engine/Unit3.h"
 #include "engine/Unit4.h"
@@ -10,10 +8,6 @@ static_assert(vcl::MaxSystemProcessors <= MaxProcessors,
               "the system may report more processors than the run state holds");
 
 namespace {
-
-std::uint32_t Slots(std::uint32_t processorCount) {
-  return std::min<std::uint32_t>(processorCount, MaxProcessors);
-}
 
 // Creates and starts the workers of one kind in slots 0 to count - 1. Each gets its
 // parameters, below-normal priority and its processor before it runs.
@@ -41,21 +35,9 @@ void StartKind(Worker* (&slots)[MaxProcessors], std::uint32_t count, std::uint32
   }
 }
 
-// Waits, without pause, until no worker in slots 0 to count - 1 is still unfinished, then
-// frees them all. A worker whose thread ended without Finished (a fault, or a stop before
-// it ever ran) counts as finished, so the wait always ends.
+// Frees the workers in slots 0 to count - 1 and empties their slots.
 template <class Worker>
-void WaitAndFree(Worker* (&slots)[MaxProcessors], std::uint32_t count) {
-  if (count != 0) {
-    std::uint32_t remaining;
-    do {
-      remaining = count;
-      for (std::uint32_t k = 0; k < count; ++k) {
-        const Worker* w = slots[k];
-        if (!w || w->Finished.load(std::memory_order_acquire) || w->Ended()) --remaining;
-      }
-    } while (remaining != 0);
-  }
+void Free(Worker* (&slots)[MaxProcessors], std::uint32_t count) {
   for (std::uint32_t k = 0; k < count; ++k) {
     delete slots[k];
     slots[k] = nullptr;
@@ -64,19 +46,33 @@ void WaitAndFree(Worker* (&slots)[MaxProcessors], std::uint32_t count) {
 
 }  // namespace
 
+TCheckThread* TRunState::Worker(TCheckKind kind, std::uint32_t slot) const {
+  if (kind == FloatCheck) return FloatWorkers[slot];
+  return IntWorkers[slot];
+}
+
 void TRunState::StartWorkers() {
-  const std::uint32_t count = Slots(ProcessorCount);
+  const std::uint32_t count = Slots();
   StartKind(FloatWorkers, count, FloatIterations, FloatStride, FloatReference, FloatSeedA,
             FloatSeedB);
   StartKind(IntWorkers, count, IntIterations, IntStride, IntReference, IntSeedA, IntSeedB);
 }
 
 void TRunState::StopWorkers() {
-  const std::uint32_t count = Slots(ProcessorCount);
-  for (std::uint32_t k = 0; k < count; ++k) {
-    if (FloatWorkers[k]) FloatWorkers[k]->Terminate();
-    if (IntWorkers[k]) IntWorkers[k]->Terminate();
+  ForEachWorker([](TCheckKind, std::uint32_t, TCheckThread& w) { w.Terminate(); });
+  // Kind by kind: wait, without pause, until no worker of the kind is still unfinished, then
+  // free them all. A worker whose thread ended without Finished counts as finished, so the
+  // wait always ends.
+  for (TCheckKind kind : CheckKinds) {
+    bool running;
+    do {
+      running = false;
+      for (std::uint32_t k = 0; k < Slots() && !running; ++k)
+        if (const TCheckThread* w = Worker(kind, k)) running = !w->Done();
+    } while (running);
+    if (kind == FloatCheck)
+      Free(FloatWorkers, Slots());
+    else
+      Free(IntWorkers, Slots());
   }
-  WaitAndFree(FloatWorkers, count);
-  WaitAndFree(IntWorkers, count);
 }

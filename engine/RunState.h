@@ -13,9 +13,15 @@
 
 class fCheck;
 class iCheck;
+class TCheckThread;
 
 // Capacity of each per-processor array.
 constexpr unsigned MaxProcessors = 128;
+
+// The two kinds of check, in the order the pool starts them and the monitor reads them.
+enum TCheckKind : unsigned { FloatCheck, IntCheck };
+constexpr TCheckKind CheckKinds[] = {FloatCheck, IntCheck};
+constexpr unsigned CheckKindCount = sizeof CheckKinds / sizeof CheckKinds[0];
 
 // What LoadReferenceData reports; any hook may be left empty. `file` is the file's name as
 // it was found: the bare name in the current directory, else with its directory.
@@ -61,6 +67,25 @@ struct TRunState {
   iCheck* IntWorkers[MaxProcessors] = {};
   std::int32_t LastFloatErrors[MaxProcessors] = {};
   std::int32_t LastIntErrors[MaxProcessors] = {};
+
+  // The slots the workers occupy: ProcessorCount, at most MaxProcessors.
+  std::uint32_t Slots() const {
+    return ProcessorCount < MaxProcessors ? ProcessorCount : MaxProcessors;
+  }
+  // The worker of `kind` in `slot` (below MaxProcessors); null for an empty slot.
+  TCheckThread* Worker(TCheckKind kind, std::uint32_t slot) const;
+  // The counts the monitor saw last for the workers of `kind`, one per slot.
+  std::int32_t* LastErrors(TCheckKind kind) {
+    return kind == FloatCheck ? LastFloatErrors : LastIntErrors;
+  }
+  // Calls fn(kind, slot, worker) for every worker: kind by kind in CheckKinds order, each
+  // in ascending slot order, empty slots skipped.
+  template <class Fn>
+  void ForEachWorker(Fn fn) const {
+    for (TCheckKind kind : CheckKinds)
+      for (std::uint32_t k = 0; k < Slots(); ++k)
+        if (TCheckThread* w = Worker(kind, k)) fn(kind, k, *w);
+  }
 
   // Reads fF.dat, then fI.dat, into the headers and tables. Each is looked for by its bare
   // name in the current directory, then beside the executable, then in the installed data

@@ -27,4 +27,8 @@ void FinishConsole();
 bool StandardOutputIsTerminal();
 bool StandardErrorIsTerminal();
 
+// How a user asks a run without a window to stop, as its help names it ("SIGINT or SIGTERM";
+// on Windows "Ctrl+C or Ctrl+Break").
+const char* StopRequestText();
+
 }  // namespace vcl

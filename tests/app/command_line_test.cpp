@@ -9,36 +9,51 @@
 namespace {
 
 TEST(CommandLine, EachLineAsksForItsAction) {
+  constexpr TProgram D = TProgram::Desktop, H = TProgram::Headless;
   struct Case {
+    TProgram program;
     std::vector<std::string> args;
     TCommandLine::TAction action;
     std::optional<std::uint64_t> duration;
     bool json, shutdown;
   } cases[] = {
-      {{}, TCommandLine::Window, {}, false, false},
-      {{"--no-window"}, TCommandLine::NoWindow, {}, false, false},
-      {{"--no-window", "--duration", "30s"}, TCommandLine::NoWindow, 30, false, false},
-      {{"--duration=10m", "--no-window", "--json"}, TCommandLine::NoWindow, 600, true, false},
-      {{"--no-window", "--shutdown-on-error", "--duration", "8h"},
+      {D, {}, TCommandLine::Window, {}, false, false},
+      {D, {"--no-window"}, TCommandLine::NoWindow, {}, false, false},
+      {D, {"--no-window", "--duration", "30s"}, TCommandLine::NoWindow, 30, false, false},
+      {D, {"--duration=10m", "--no-window", "--json"}, TCommandLine::NoWindow, 600, true, false},
+      {D,
+       {"--no-window", "--shutdown-on-error", "--duration", "8h"},
        TCommandLine::NoWindow,
        28800,
        false,
        true},
-      {{"--help"}, TCommandLine::Help, {}, false, false},
-      {{"--no-window", "--help"}, TCommandLine::Help, {}, false, false},
-      {{"--version"}, TCommandLine::Version, {}, false, false},
-      {{"--json"}, TCommandLine::UsageError, {}, true, false},
-      {{"--duration", "5s"}, TCommandLine::UsageError, 5, false, false},
-      {{"--no-window", "--duration"}, TCommandLine::UsageError, {}, false, false},
-      {{"--no-window", "--duration", "soon"}, TCommandLine::UsageError, {}, false, false},
-      {{"--no-window", "-x"}, TCommandLine::UsageError, {}, false, false},
-      {{"fF.dat"}, TCommandLine::UsageError, {}, false, false},
+      {D, {"--help"}, TCommandLine::Help, {}, false, false},
+      {D, {"--no-window", "--help"}, TCommandLine::Help, {}, false, false},
+      {D, {"--version"}, TCommandLine::Version, {}, false, false},
+      {D, {"--json"}, TCommandLine::UsageError, {}, true, false},
+      {D, {"--duration", "5s"}, TCommandLine::UsageError, 5, false, false},
+      {D, {"--no-window", "--duration"}, TCommandLine::UsageError, {}, false, false},
+      {D, {"--no-window", "--duration", "soon"}, TCommandLine::UsageError, {}, false, false},
+      {D, {"--no-window", "-x"}, TCommandLine::UsageError, {}, false, false},
+      {D, {"-x", "--no-window"}, TCommandLine::UsageError, {}, false, false},
+      {D, {"--json", "C:\\Users\\me\\notes.txt"}, TCommandLine::UsageError, {}, true, false},
+      // A start with the window ignores what it does not know: a file dropped on the
+      // program, "Open with", a launcher's extra arguments.
+      {D, {"fF.dat"}, TCommandLine::Window, {}, false, false},
+      {D, {"C:\\Users\\me\\notes.txt", "-x"}, TCommandLine::Window, {}, false, false},
+      // The headless program runs without a window, with or without --no-window.
+      {H, {}, TCommandLine::NoWindow, {}, false, false},
+      {H, {"--duration", "5s", "--json"}, TCommandLine::NoWindow, 5, true, false},
+      {H, {"--no-window", "--shutdown-on-error"}, TCommandLine::NoWindow, {}, false, true},
+      {H, {"--version"}, TCommandLine::Version, {}, false, false},
+      {H, {"fF.dat"}, TCommandLine::UsageError, {}, false, false},
+      {H, {"--duration", "soon"}, TCommandLine::UsageError, {}, false, false},
   };
   for (const Case& c : cases) {
-    std::string line;
+    std::string line = c.program == H ? "headless: " : "desktop: ";
     for (const auto& a : c.args) line += a + " ";
     SCOPED_TRACE(line);
-    const TCommandLine parsed = ParseCommandLine(c.args);
+    const TCommandLine parsed = ParseCommandLine(c.args, c.program);
     EXPECT_EQ(parsed.Action, c.action);
     if (c.action == TCommandLine::UsageError) {
       EXPECT_FALSE(parsed.Error.empty());

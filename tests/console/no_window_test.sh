@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Dravenkel --no-window end to end, with no display at all: no DISPLAY, no WAYLAND_DISPLAY
+# The run without a window end to end, with no display at all: no DISPLAY, no WAYLAND_DISPLAY
 # and a Qt platform that does not exist (making any window library object would abort).
 # Runs inside mock-logind, so --shutdown-on-error reaches a mock on a private bus.
+# DRAVENKEL_PROGRAM says which program DRAVENKEL_EXE is: "desktop" (Dravenkel --no-window)
+# or "headless" (dravenkel-cli, which also takes --no-window and needs no desktop library;
+# HEADLESS_BENCH then reads its peak memory).
 set -euo pipefail
-: "${DRAVENKEL_EXE:?}" "${DRAVENKEL_DATA:?}" "${MOCK_LOGIND:?}"
+: "${DRAVENKEL_EXE:?}" "${DRAVENKEL_DATA:?}" "${MOCK_LOGIND:?}" "${DRAVENKEL_PROGRAM:?}"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -17,8 +20,8 @@ export QT_QPA_PLATFORM=no-such-platform QT_DEBUG_PLUGINS=1
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_STATE_HOME=$work/home/.state
 export LC_ALL=C
 mkdir -p "$HOME" "$work/bin"
-cp "$DRAVENKEL_EXE" "$work/bin/Dravenkel"
-exe=$work/bin/Dravenkel
+exe=$work/bin/$(basename "$DRAVENKEL_EXE")
+cp "$DRAVENKEL_EXE" "$exe"
 log=$work/bin/Dravenkel.log
 
 # A fresh working directory with the shipped data files, or as a case changes them.
@@ -115,10 +118,40 @@ fi
 
 # The command line itself.
 run 0 --help
-grep -q -- '--no-window' "$work/out" || fail "--help: $(cat "$work/out")"
+grep -q -- '--duration' "$work/out" || fail "--help: $(cat "$work/out")"
 run 0 --version
 [ "$(cat "$work/out")" = "Dravenkel 1.0" ] || fail "--version: $(cat "$work/out")"
 run 64 --no-window --duration soon
 grep -q 'not a duration' "$work/err" || fail "usage error: $(cat "$work/err")"
-run 64 --json
+run 64 --no-window fF.dat
+grep -q 'unknown argument: "fF.dat"' "$work/err" || fail "usage error: $(cat "$work/err")"
+
+if [ "$DRAVENKEL_PROGRAM" = desktop ]; then
+  run 64 --json
+  grep -q -- '--json.* go with --no-window' "$work/err" || fail "usage error: $(cat "$work/err")"
+  echo "ok"
+  exit 0
+fi
+
+# The headless program: no desktop library at all, a run without --no-window, its own usage.
+libraries=$(ldd "$exe")
+if grep -Ei 'libQt|libX|libxcb|libGL|libEGL|libwayland' <<<"$libraries"; then
+  fail "a desktop library in ldd: $libraries"
+fi
+grep -q 'libsystemd' <<<"$libraries" || fail "no sd-bus (libsystemd): $libraries"
+fresh
+run 0 --duration 1s --json
+[ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "log: $(messages)"
+tail -n1 "$work/out" | python3 -c 'import json, sys; assert json.loads(sys.stdin.read())["exit_code"] == 0'
+run 64 --bogus
+grep -q 'Usage: dravenkel-cli' "$work/err" || fail "usage: $(cat "$work/err")"
+run 0 --help
+if grep -q -- '--no-window' "$work/out"; then fail "--help names --no-window: $(cat "$work/out")"; fi
+# Peak memory of a short run (the kernel's maximum resident size, not a time).
+if [ -n "${HEADLESS_BENCH:-}" ]; then
+  fresh
+  peak=$("$HEADLESS_BENCH" --peak-rss -- "$exe" --duration 1s)
+  echo "peak RSS of a 1 s headless run: $peak KiB"
+  [ "$peak" -le 10240 ] || fail "peak RSS $peak KiB, above 10 MiB"
+fi
 echo "ok"

@@ -14,6 +14,7 @@
 #include "engine/ReferenceFile.h"
 #include "engine/Unit3.h"
 #include "vcl/Classes.h"
+#include "vcl/OutputFile.h"
 #include "vcl/SysUtils.h"
 #include "vcl/Windows.h"
 #include "vcl/common/SystemOutside.h"
@@ -187,6 +188,37 @@ TEST(Files, TheFolderPartEndsAtEitherSlash) {
   EXPECT_EQ(vcl::ExtractFilePath("C:\\Program Files\\Dravenkel.exe"), "C:\\Program Files\\");
   EXPECT_EQ(vcl::ExtractFilePath("C:/a\\b/c.log"), "C:/a\\b/");
   EXPECT_EQ(vcl::ExtractFilePath("Dravenkel.exe"), "");
+}
+
+std::string Contents(const std::string& name) {
+  std::ifstream in(std::filesystem::path(vcl::win32::Widen(name)), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Files, OutputFilesAreReplacedAndAppendedWholeUnderAnyName) {
+  Folder folder;
+  const std::string report = folder.File(L"r\u00e9sultat.json");
+  std::string error;
+  ASSERT_TRUE(vcl::WriteFileAtomically(report, "first\n", &error)) << error;
+  ASSERT_TRUE(vcl::WriteFileAtomically(report, "second\n", &error)) << error;
+  EXPECT_EQ(Contents(report), "second\n");
+  const std::string events = folder.File(L"\u00e9v\u00e9nements.jsonl");
+  ASSERT_TRUE(vcl::AppendToFile(events, "{\"event\":\"start\"}\n", &error)) << error;
+  ASSERT_TRUE(vcl::AppendToFile(events, "{\"event\":\"end\"}\n", &error)) << error;
+  EXPECT_EQ(Contents(events), "{\"event\":\"start\"}\n{\"event\":\"end\"}\n");
+  // Only the two files: no temporary file is left behind.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(vcl::win32::Widen(folder.Path())),
+                          std::filesystem::directory_iterator()),
+            2);
+  EXPECT_TRUE(vcl::FolderWritable(report, &error)) << error;
+  const std::string missing = folder.File(L"missing\\r.json");
+  EXPECT_FALSE(vcl::WriteFileAtomically(missing, "x", &error));
+  EXPECT_FALSE(vcl::FolderWritable(missing, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+  EXPECT_GE(vcl::OnlineProcessorCount(), 1u);
+  EXPECT_GE(vcl::SystemProcessorNumber(0), 0);
+  EXPECT_EQ(vcl::SystemProcessorNumber(4096), -1);
+  EXPECT_FALSE(vcl::HostName().empty());
 }
 
 std::string Formatted(const SYSTEMTIME& st, bool withTime) {

@@ -74,4 +74,8 @@ bool StandardErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+const char* StopRequestText() {
+  return "SIGINT or SIGTERM";
+}
+
 }  // namespace vcl

@@ -6,7 +6,6 @@ pkg_check_modules(CANBERRA IMPORTED_TARGET libcanberra)
 
 target_sources(vcl_gui PRIVATE
   qt/QtApplication.cpp
-  qt/QtConsole.cpp
   qt/QtDialogs.cpp
   qt/QtDisplayLoss.cpp
   qt/QtRealtimeKit.cpp

@@ -87,4 +87,8 @@ bool StandardErrorIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+const char* StopRequestText() {
+  return "Ctrl+C or Ctrl+Break";
+}
+
 }  // namespace vcl

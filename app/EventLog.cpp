@@ -1,10 +1,12 @@
 // The event log: one time-stamped line per call in Dravenkel.log beside the executable, or in
 // the user's state folder where the executable's folder cannot be written.
+#include "app/EventLog.h"
+
 #include <cstdio>
 #include <set>
 
 #include "app/LogLine.h"
-#include "app/Unit1.h"
+#include "vcl/Outside.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -25,7 +27,7 @@ void LogLost(const std::string& path, const std::string& reason) {
 // else, as for a program installed in a system folder, $XDG_STATE_HOME/dravenkel/, made
 // when missing. Where the platform has no state folder, the executable's folder stays.
 std::string LogDirectory() {
-  const std::string exeDir = ExtractFilePath(Application->ExeName());
+  const std::string exeDir = ExtractFilePath(outside().ExeName());
   if (DirectoryWritable(exeDir)) return exeDir;
   const std::string state = outside().StateHome();
   if (state.empty()) return exeDir;
@@ -36,7 +38,7 @@ std::string LogDirectory() {
 
 }  // namespace
 
-void TForm1::WriteLog(std::string message) {
+void WriteLog(std::string message) {
   const std::string path = LogDirectory() + "Dravenkel.log";
   int file = FileOpen(path, fmOpenWrite | fmShareExclusive);
   // Create the log only when there is none: a log that exists but cannot be opened now

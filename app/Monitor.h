@@ -1,0 +1,35 @@
+#pragma once
+// The run's reactions, shared by the window and the run without one: the monitor's tick,
+// the shutdown request and the messages of loading the reference data.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/ErrorPoll.h"
+#include "engine/RunState.h"
+
+// Asks the system to power the machine off at once, with the message "Dravenkel found error
+// in CPU/FPU! System will be shutdown." No result; every call asks again.
+void ShutdownSystem();
+
+// What one tick of the monitor saw.
+struct TMonitorTick {
+  TErrorTotals Totals;
+  unsigned ChangedWorkers = 0;  // workers whose count changed since the previous tick
+};
+
+// One tick of the monitor: for each worker whose error count changed since the previous
+// tick, one log line and, when `shutdownArmed()` says so (asked afresh for each), a shutdown
+// request right after it; then `show(totals)`; then a beep (MB_ICONWARNING) when the grand
+// total differs from `lastTotal`, which then takes the new total. User-interface thread only.
+TMonitorTick MonitorTick(TRunState& state, std::int32_t& lastTotal,
+                         const std::function<bool()>& shutdownArmed,
+                         const std::function<void(const TErrorTotals&)>& show = {});
+
+// The reference data's hooks that log what goes wrong in loading: "Reference data not
+// found: FILE", "Reference data not valid: FILE: REASON" and "Allocate Memory Error!: FILE";
+// and UnverifiedLine(FILE) for a file without a checksum, which loads all the same. After each
+// line but the last kind, `then(line, allocation)` is called when set; `allocation` is true for the
+// memory error, which the caller tells the user of ("Allocate Memory Error!").
+TLoadHooks LoggingLoadHooks(
+    std::function<void(const std::string& line, bool allocation)> then = {});
