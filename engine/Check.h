@@ -77,10 +77,13 @@ bool Compare(Value expected, Value result, std::atomic<std::int32_t>& errors) {
 // may begin the pass at a later iteration (TNoInjection in Recurrence.h).
 //
 // `faulted(x, y)` reports a fault that `step` left pending instead of returning false (the
-// x87 unit's sticky flags: reading them waits for every operation under way, so they are
-// read only where a fault would become visible). It is asked before every comparison,
-// before the stop is acted on and before the pass ends, so a fault still ends the pass
-// before any comparison, Cursor change, Finished or stop that follows it.
+// x87 unit's sticky flags: reading them waits for every operation under way, so a healthy
+// pass never asks inside its loop). It is asked only where a fault could change what is
+// counted: when a comparison mismatches (before the mismatch is counted), before a stop is
+// acted on and before the pass counts as completed. A faulted pass therefore ends Faulted
+// without counting a mismatch; comparisons that still matched after the fault may have
+// moved Cursor on (a fault's result, an infinity or a NaN, reaches the next comparison and
+// mismatches there).
 template <class Value, class Step, class FaultFn, class StopFn, class Injection = TNoInjection>
 TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, FaultFn faulted,
                  StopFn stopRequested, Injection&& injection = Injection()) {
@@ -102,9 +105,13 @@ TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, FaultFn faulted
   for (std::uint32_t i = first; i < iterations; ++i) {
     if (!step(x, y, A, B, p, q)) return TPassEnd::Faulted;
     if (untilCheck == 0) {
-      if (faulted(x, y)) return TPassEnd::Faulted;
-      if (!Compare(reference[cursor], p, w.Errors) || !Compare(reference[cursor + 1], q, w.Errors))
-        return TPassEnd::Faulted;
+      const Value expectedP = reference[cursor], expectedQ = reference[cursor + 1];
+      if (expectedP != p || expectedQ != q) [[unlikely]] {
+        // A pending fault explains the mismatch: it ends the pass and is not counted as one.
+        if (faulted(x, y)) return TPassEnd::Faulted;
+        if (!Compare(expectedP, p, w.Errors) || !Compare(expectedQ, q, w.Errors))
+          return TPassEnd::Faulted;
+      }
       cursor += 2;
       w.Cursor = std::int32_t(cursor);
       untilCheck = stride;

@@ -591,6 +591,7 @@ TStuckAtPower MeasureStuckAt(TInjector& injector, TOperationKind kind) {
       const TFaultResult r = injector.StuckAt(kind, bit, one);
       result.Power.Add(r);
       if (r.Outcome == TFaultOutcome::Missed) result.Missed.push_back({bit, one});
+      if (r.Outcome == TFaultOutcome::NoEffect) result.NoEffect.push_back({bit, one});
     }
   return result;
 }

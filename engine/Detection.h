@@ -168,7 +168,8 @@ TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std:
 // Stuck-at faults of every bit of every result of one kind, at 0 and at 1.
 struct TStuckAtPower {
   TDetectionPower Power;
-  std::vector<std::pair<unsigned, bool>> Missed;  // (bit, stuck at 1) that took effect unseen
+  std::vector<std::pair<unsigned, bool>> Missed;    // (bit, stuck at 1) that took effect unseen
+  std::vector<std::pair<unsigned, bool>> NoEffect;  // (bit, stuck at 1) that could not
 };
 TStuckAtPower MeasureStuckAt(TInjector& injector, TOperationKind kind);
 

@@ -6,9 +6,10 @@
 //
 // Invalid operation, division by zero and overflow end a pass. Rather than unmasking them
 // (a hardware trap arrives as a signal that could take the process down), the checks run
-// with every exception masked and read the unit's sticky flags wherever a fault would become
-// visible (before a comparison, before the stop is acted on, before a pass ends): the same
-// passes fail with the same counts and Cursor, and no signal is ever raised.
+// with every exception masked and read the unit's sticky flags only where a fault could change
+// what is counted (when a comparison mismatches, before the stop is acted on, before a pass
+// counts as completed): a faulted pass still ends without counting a mismatch, a healthy
+// pass never waits for the read, and no signal is ever raised.
 #include <cstdint>
 
 #if !defined(__i386__) && !defined(__x86_64__)

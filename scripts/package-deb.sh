@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Builds the Debian package build/dravenkel_<version>_amd64.deb (or in $DRAVENKEL_BUILD_DIR):
-# the program as /usr/bin/dravenkel with its reference data, desktop entry, icons and
-# AppStream metadata. Depends is computed from the program's shared libraries
-# (dpkg-shlibdeps) plus fonts-wine (Tahoma) and the freedesktop sound theme.
-# Install it with `apt install ./build/dravenkel_<version>_amd64.deb`.
+# Builds the Debian packages in build/ (or in $DRAVENKEL_BUILD_DIR), and prints their paths:
+#   dravenkel-cli_<version>_amd64.deb  the headless program /usr/bin/dravenkel-cli, the
+#                                      reference data, its manual page and the fleet
+#                                      integrations; no desktop library
+#   dravenkel_<version>_amd64.deb      the desktop program /usr/bin/dravenkel, its desktop
+#                                      entry, icons, AppStream metadata and manual page;
+#                                      depends on dravenkel-cli
+# Depends is computed from each program's shared libraries (dpkg-shlibdeps); the desktop
+# package adds fonts-wine (Tahoma) and the freedesktop sound theme.
+# Install both with `apt install ./build/dravenkel_<version>_amd64.deb
+# ./build/dravenkel-cli_<version>_amd64.deb`, or the headless one alone.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh"
@@ -12,6 +18,8 @@ build=${DRAVENKEL_BUILD_DIR:-$top/build}
 cd "$build"
 cpack -G DEB -B "$build" >/dev/null
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' CMakeCache.txt)
-package="$build/dravenkel_${version}_amd64.deb"
-[ -f "$package" ] || { echo "package-deb: $package was not made" >&2; exit 1; }
-echo "$package"
+for name in dravenkel-cli dravenkel; do
+  package="$build/${name}_${version}_amd64.deb"
+  [ -f "$package" ] || { echo "package-deb: $package was not made" >&2; exit 1; }
+  echo "$package"
+done

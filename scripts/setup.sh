@@ -9,7 +9,7 @@ packages=(
   libxcomposite-dev libxext-dev libcanberra-dev fonts-wine
   xvfb xauth xdotool x11-utils imagemagick picom trayer
   dbus dbus-x11 python3-dbusmock python3-gi gir1.2-glib-2.0
-  dpkg-dev desktop-file-utils appstream sound-theme-freedesktop
+  dpkg-dev desktop-file-utils appstream sound-theme-freedesktop libsystemd-dev groff-base
   clang-14 libclang-rt-14-dev
 )
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"

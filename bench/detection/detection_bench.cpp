@@ -154,9 +154,9 @@ void Stuck(TInjector& injector) {
       "|\n|---|---|---|---|---|\n");
   for (TOperationKind kind : KindsOf(injector)) {
     const TStuckAtPower s = MeasureStuckAt(injector, kind);
-    std::printf("| %s | %llu | %llu | %llu of %llu | %s |\n", KindName(kind),
+    std::printf("| %s | %llu | %llu: %s | %llu of %llu | %s |\n", KindName(kind),
                 (unsigned long long)s.Power.Faults, (unsigned long long)s.Power.NoEffect,
-                (unsigned long long)s.Power.Counted(),
+                BitList(s.NoEffect).c_str(), (unsigned long long)s.Power.Counted(),
                 (unsigned long long)(s.Power.Faults - s.Power.NoEffect), BitList(s.Missed).c_str());
     std::fflush(stdout);
   }
@@ -186,12 +186,13 @@ void Intermittent(TInjector& injector, const TOptions& o) {
   std::printf(
       "\nIntermittent fault: a random result bit of any operation flipped at a rate per "
       "operation (%.0f operations a pass, %.3f %% of such flips caught):\n\n"
-      "| rate per operation | flips per pass | expected passes to the first error "
-      "|\n|---|---|---|\n",
+      "| rate per operation | flips per pass | expected passes to the first error | expected "
+      "operations to it |\n|---|---|---|---|\n",
       n, p.Caught());
   for (double rate : o.Rates) {
     const double detect = -std::expm1(-rate * n * p.Caught() / 100);
-    std::printf("| %g | %.3g | %.3g |\n", rate, rate * n, detect > 0 ? 1 / detect : INFINITY);
+    const double passes = detect > 0 ? 1 / detect : INFINITY;
+    std::printf("| %g | %.3g | %.3g | %.3g |\n", rate, rate * n, passes, passes * n);
   }
   std::fflush(stdout);
 }

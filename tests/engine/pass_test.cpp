@@ -157,6 +157,16 @@ TYPED_TEST(Pass, ComparingWithoutAStrideOrATableFaultsAtOnce) {
   EXPECT_EQ(this->w.Errors, 0);
 }
 
+// Gives `w` the table of the float kind's seeds for `iterations` and `stride`.
+void UseFloatTable(fCheck& w, const std::vector<double>& table, std::uint32_t iterations,
+                   std::uint32_t stride) {
+  w.Reference = table.data();
+  w.Iterations = iterations;
+  w.Stride = stride;
+  w.SeedA = FloatKind::A;
+  w.SeedB = FloatKind::B;
+}
+
 TEST(FloatPassFaults, ANaNMetAtAComparisonEndsThePassAfterTheCountsBeforeIt) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -175,11 +185,7 @@ TEST(FloatPassFaults, ANaNMetAtAComparisonEndsThePassAfterTheCountsBeforeIt) {
     std::vector<double> table = FloatTable({9, 3, -1.7, 2.3});
     if (c.wrongPFirst) table[2] += 1;
     table[c.index] = nan;
-    w.Reference = table.data();
-    w.Iterations = 9;
-    w.Stride = 3;
-    w.SeedA = -1.7;
-    w.SeedB = 2.3;
+    UseFloatTable(w, table, 9, 3);
     EXPECT_EQ(FloatKind::Pass(w, [] { return false; }), c.end) << c.name;
     EXPECT_EQ(w.Errors, c.errors) << c.name;
   }
@@ -209,29 +215,29 @@ void RaiseFloatFault() {
   (void)quotient;
 }
 
-// A fault raised after iteration `at` (from the stop poll, so between comparisons) is seen
-// before whatever follows it: the next comparison, the stop, the end of the pass.
-TEST(FloatPassFaults, AFaultBetweenComparisonsEndsThePassBeforeWhatFollowsIt) {
+// A fault raised after iteration `at` (from the stop poll, so between comparisons) leaves
+// its results as they were, so only the flags tell of it. They are read where the fault could
+// change what is counted: a mismatch that follows it (not counted), the stop, the end of the
+// pass (not completed).
+TEST(FloatPassFaults, AFaultIsSeenBeforeAMismatchCountsAStopActsOrThePassCompletes) {
   struct Case {
     const char* name;
     std::uint32_t at;     // iteration after which the fault is raised
     std::int64_t stopAt;  // iteration after which the stop is asked (-1: never)
+    bool wrongAt6;        // the pair of iteration 6 made wrong
     std::int32_t cursor;  // Cursor when the pass ends
   } cases[] = {
-      {"between two comparisons", 4, -1, 4},  // compared 0 and 3; 6 never is
-      {"with the stop after the same iteration", 4, 4, 4},
-      {"with the stop after the first comparison", 0, 0, 2},
-      {"after the last comparison, before the pass ends", 7, -1, 6},
+      {"a mismatch after the fault", 4, -1, true, 4},  // compared 0 and 3; 6 is not counted
+      {"matching comparisons after the fault", 4, -1, false, 6},
+      {"with the stop after the same iteration", 4, 4, true, 4},
+      {"with the stop after the first comparison", 0, 0, true, 2},
+      {"after the last comparison, before the pass ends", 7, -1, false, 6},
   };
   for (const Case& c : cases) {
     fCheck w(true);
     std::vector<double> table = FloatTable({9, 3, -1.7, 2.3});
-    table[6] += 1;  // a mismatch at iteration 6 would count, were it reached
-    w.Reference = table.data();
-    w.Iterations = 9;
-    w.Stride = 3;
-    w.SeedA = -1.7;
-    w.SeedB = 2.3;
+    if (c.wrongAt6) table[4] += 1;
+    UseFloatTable(w, table, 9, 3);
     std::uint32_t polls = 0;
     const TPassEnd end = FloatKind::Pass(w, [&] {
       const std::uint32_t i = polls++;
@@ -241,6 +247,42 @@ TEST(FloatPassFaults, AFaultBetweenComparisonsEndsThePassBeforeWhatFollowsIt) {
     EXPECT_EQ(end, TPassEnd::Faulted) << c.name;
     EXPECT_EQ(w.Cursor, c.cursor) << c.name;
     EXPECT_EQ(w.Errors, 0) << c.name;
+  }
+}
+
+// The flags are read only where they could change what is counted: a healthy pass asks once,
+// as it ends; a mismatch and a stop each ask before they count.
+TEST(FloatPassFaults, AHealthyPassReadsTheFlagsOnlyAsItEnds) {
+  struct Case {
+    const char* name;
+    bool wrongAt3;
+    std::int64_t stopAt;
+    int reads;
+    TPassEnd end;
+  } cases[] = {
+      {"healthy", false, -1, 1, TPassEnd::Completed},
+      {"a mismatch", true, -1, 2, TPassEnd::Completed},
+      {"a stop", false, 5, 1, TPassEnd::Stopped},
+  };
+  for (const Case& c : cases) {
+    fCheck w(true);
+    std::vector<double> table = FloatTable({3000, 3, -1.7, 2.3});
+    if (c.wrongAt3) table[2] += 1;
+    UseFloatTable(w, table, 3000, 3);
+    int reads = 0;
+    std::int64_t polls = 0;
+    TCheckArithmetic unit;
+    const TPassEnd end = RunPass(
+        w, FloatStart,
+        [](auto&... values) {
+          FloatStep(values...);
+          return true;
+        },
+        [&reads](const double& x, const double& y) { return ++reads, FloatFaults(x, y) != 0; },
+        [&] { return polls++ == c.stopAt; });
+    EXPECT_EQ(end, c.end) << c.name;
+    EXPECT_EQ(reads, c.reads) << c.name;
+    EXPECT_EQ(w.Errors, c.wrongAt3 ? 1 : 0) << c.name;
   }
 }
 

@@ -26,11 +26,14 @@ TScore ScoreOf(const Header& header, std::uint64_t faults, std::uint64_t seed) {
   using Value = decltype(header.SeedA);
   const TGeneratedFile file = GenerateFile(header);
   auto injector = MakeInjector(header, TableValues<Value>(file.Bytes, Header::Size));
-  if (!file.Error.empty() || !injector->Healthy() || injector->LastCompared() == 0) return {1e9, 0};
+  if (!file.Error.empty() || !injector->Healthy() || injector->LastCompared() == 0)
+    return {~0u, 1e9, 0};
   TScore score;
   double latency = 0;
   unsigned measured = 0;
+  const bool isFloat = sizeof(Value) == 8;
   auto add = [&](const TDetectionPower& p) {
+    score.GoalsMissed += p.Caught() < 99.9;
     score.Missed += 100 - p.Caught();
     latency += p.MeanLatency;
     ++measured;
@@ -47,16 +50,21 @@ TScore ScoreOf(const Header& header, std::uint64_t faults, std::uint64_t seed) {
     stuck.Faults += s.Power.Faults;
     stuck.NoEffect += s.Power.NoEffect;
     stuck.Missed += s.Power.Missed;
+    score.GoalsMissed += unsigned(s.Missed.size());
   }
   score.Missed += stuck.Percent(stuck.Missed + stuck.NoEffect);
   const TDividerPower divider = MeasureDividerDefect(*injector, 10);
   score.Missed += 100.0 * (divider.Patterns - divider.Caught) / divider.Patterns;
-  const bool isFloat = sizeof(Value) == 8;
+  score.GoalsMissed += divider.Patterns - divider.Caught;
   double ulp = 0;
-  for (TOperationKind kind : kinds)
-    ulp += 100 - MeasureDetection(*injector, faults, seed, 0,
-                                  isFloat ? TFaultModel::DoubleUlp : TFaultModel::Ulp, kind)
-                     .Caught();
+  for (TOperationKind kind : kinds) {
+    const double caught =
+        MeasureDetection(*injector, faults, seed, 0,
+                         isFloat ? TFaultModel::DoubleUlp : TFaultModel::Ulp, kind)
+            .Caught();
+    score.GoalsMissed += caught < (isFloat ? 99 : 99.9);
+    ulp += 100 - caught;
+  }
   score.Missed += ulp / double(kinds.size());
   for (TFaultModel model : {TFaultModel::SingleBit, TFaultModel::AdjacentBits, TFaultModel::TwoBits,
                             TFaultModel::Burst, TFaultModel::OperationBit})
@@ -71,21 +79,24 @@ struct Candidate {
   TScore score;
 };
 
-// Fewer missed first, then the shorter mean time to detection.
+// Fewer goals missed first, then fewer points, then the shorter mean time to detection.
 template <class Seed>
 bool Better(const Candidate<Seed>& a, const Candidate<Seed>& b) {
+  if (a.score.GoalsMissed != b.score.GoalsMissed) return a.score.GoalsMissed < b.score.GoalsMissed;
   if (a.score.Missed != b.score.Missed) return a.score.Missed < b.score.Missed;
   return a.score.MeanLatency < b.score.MeanLatency;
 }
 
 void Print(const char* kind, double A, double B, const TScore& s) {
-  std::printf("%s A=%.17g B=%.17g: %.3f points missed, mean %.0f iterations to detection\n", kind,
-              A, B, s.Missed, s.MeanLatency);
+  std::printf(
+      "%s A=%.17g B=%.17g: %u goals and %.3f points missed, mean %.0f iterations to "
+      "detection\n",
+      kind, A, B, s.GoalsMissed, s.Missed, s.MeanLatency);
   std::fflush(stdout);
 }
 
 // Refuses the candidates that fault or repeat a state, then three rounds: every candidate
-// with a few faults of each model; the best with more; the best of those with all the
+// with a few hundred faults of each model; the best with more; the best of those with all the
 // faults asked for.
 template <class Header, class Seed>
 int Search(const char* kind, const std::vector<Seed>& seedsA, const std::vector<Seed>& seedsB,
@@ -107,7 +118,7 @@ int Search(const char* kind, const std::vector<Seed>& seedsA, const std::vector<
     std::uint64_t faults;
     std::size_t keep;
   };
-  const Round rounds[] = {{std::min<std::uint64_t>(faults, 100), 12},
+  const Round rounds[] = {{std::min<std::uint64_t>(faults, 400), 12},
                           {std::max<std::uint64_t>(faults / 4, 1), 4},
                           {faults, 1}};
   for (const Round& round : rounds) {

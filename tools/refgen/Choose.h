@@ -15,11 +15,14 @@
 std::string Refusal(const TFloatHeader& header);
 std::string Refusal(const TIntHeader& header);
 
-// What a candidate misses, in percentage points summed over the models (lower is better):
-// stuck-at bits missed or unable to take effect, divider-defect patterns of 10 bits not
-// caught, one-ulp results (a double's for floating point, 1 for integers) missed, and
-// transient bit flips missed, `faults` of each sampled from `seed`.
+// What a candidate misses (lower is better). First the goals it misses: each stuck-at bit
+// that takes effect unseen, each 10-bit divider-defect pattern not caught, each operation
+// kind whose one-ulp results (a double's for floating point, 1 for integers) are caught
+// less than 99 % (integers 99.9 %), each bit-flip model caught less than 99.9 %. Then the
+// percentage points missed, summed over the same models plus the stuck bits unable to take
+// effect. `faults` of each transient model are sampled from `seed`.
 struct TScore {
+  unsigned GoalsMissed = 0;
   double Missed = 0;
   double MeanLatency = 0;
 };
