@@ -66,6 +66,47 @@ TEST(CommandLine, EachLineAsksForItsAction) {
   }
 }
 
+TEST(CommandLine, OutputFilesAndStopOnError) {
+  struct Case {
+    std::vector<std::string> args;
+    const char *report, *metrics, *events;
+    bool stopOnError;
+    bool usable;
+  } cases[] = {
+      {{"--no-window", "--report", "r.json", "--metrics=m.prom", "--events", "e.jsonl"},
+       "r.json",
+       "m.prom",
+       "e.jsonl",
+       false,
+       true},
+      {{"--no-window", "--stop-on-error", "--report=a b/r.json"}, "a b/r.json", "", "", true, true},
+      // A file name that looks like an option is still the file's name.
+      {{"--no-window", "--events", "--json"}, "", "", "--json", false, true},
+      {{"--no-window", "--report"}, "", "", "", false, false},
+      {{"--no-window", "--metrics="}, "", "", "", false, false},
+      {{"--no-window", "--report", "x", "--events", "x"}, "", "", "", false, false},
+      {{"--no-window", "--metrics=x", "--events=x"}, "", "", "", false, false},
+      {{"--report", "r.json"}, "", "", "", false, false},
+      {{"--stop-on-error"}, "", "", "", false, false},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
+    const TCommandLine parsed = ParseCommandLine(c.args);
+    if (!c.usable) {
+      EXPECT_EQ(parsed.Action, TCommandLine::UsageError);
+      EXPECT_FALSE(parsed.Error.empty());
+      continue;
+    }
+    EXPECT_EQ(parsed.Action, TCommandLine::NoWindow);
+    EXPECT_EQ(parsed.ReportFile, c.report);
+    EXPECT_EQ(parsed.MetricsFile, c.metrics);
+    EXPECT_EQ(parsed.EventsFile, c.events);
+    EXPECT_EQ(parsed.StopOnError, c.stopOnError);
+  }
+}
+
 TEST(CommandLine, Durations) {
   struct Case {
     const char* text;
