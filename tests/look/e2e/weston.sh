@@ -69,9 +69,16 @@ EOF
   done
   if [ "$backend" = x11 ]; then
     # The pointer's screen coordinates are the compositor's only where its window lies at
-    # the top left of the virtual screen.
+    # the top left of the virtual screen; the pointer reaches it once the window is shown.
     [ "$(xwininfo -root -tree | grep -c 'Weston Compositor.*1024x768+0+0')" = 1 ] ||
       e2e_fail "weston's window is not at the top left of the virtual screen"
+    local id
+    id=$(xwininfo -root -tree | awk '/Weston Compositor/ { print $1; exit }')
+    deadline=$((SECONDS + 10))
+    until xwininfo -id "$id" | grep -q "Map State: IsViewable"; do
+      [ $SECONDS -lt $deadline ] || e2e_fail "weston's window is not shown on the virtual screen"
+      sleep 0.1
+    done
   fi
 }
 
@@ -181,17 +188,24 @@ weston_until() {
   done
 }
 
-# Fails unless the screen's rectangle X Y W H (the window's body) shows one picture in every
-# screenshot over a second of lens frames: the bare skin, with no noise and nothing read from
-# a screen.
+# Fails unless the screen's rectangle X Y W H (a part of the window's body that no text the
+# program changes crosses) settles on one picture and shows it in every screenshot over a
+# second of lens frames (five renderings): the bare skin, with no noise and nothing read from
+# a screen. A lens with noise never shows one picture twice.
 weston_check_still() {
-  local first now shots=0 crop="$3x$4+$1+$2" start
+  local crop="$3x$4+$1+$2" settled="" now shots=0 start deadline=$((SECONDS + 10))
+  now=$(convert "$(weston_shot lens-first)" -crop "$crop" +repage -format '%#' info:)
+  until [ "$now" = "$settled" ]; do
+    e2e_check_program
+    [ $SECONDS -lt $deadline ] || e2e_fail "the lens changed between every two frames"
+    settled=$now
+    now=$(convert "$(weston_shot lens-later)" -crop "$crop" +repage -format '%#' info:)
+  done
   start=$(date +%s%N)
-  first=$(convert "$(weston_shot lens-first)" -crop "$crop" +repage -format '%#' info:)
   while [ $(($(date +%s%N) - start)) -lt 1000000000 ] || [ $shots -lt 3 ]; do
     now=$(convert "$(weston_shot lens-later)" -crop "$crop" +repage -format '%#' info:)
     shots=$((shots + 1))
-    [ "$now" = "$first" ] || e2e_fail "the lens changed between frames (screenshot $shots)"
+    [ "$now" = "$settled" ] || e2e_fail "the lens changed between frames (screenshot $shots)"
     e2e_check_program
   done
   e2e_log "ok: the body stayed the same picture over $shots screenshots"
