@@ -68,6 +68,7 @@ class TForm1 : public vcl::TForm, public TRunState {
   std::int32_t DragOriginX = 0;          // pointer at a press on a drag surface, in its client
   std::int32_t DragOriginY = 0;          // coordinates
   bool Dragging = false;                 // from a press on a drag surface until a release on one
+  bool DesktopMoves = false;             // the desktop moves the window for this drag (Wayland)
   vcl::TBitmap* FrameBitmap = nullptr;   // owned; the lens frame, the size of pb
   vcl::TBitmap* ScreenBitmap = nullptr;  // owned; the screen beneath, the size of the screen
 

@@ -555,11 +555,11 @@ TDetectionPower MeasureDetection(TInjector& injector, std::uint64_t faults, std:
         fault.Bit = unsigned(Below(random, bits));
         break;
       case TFaultModel::AdjacentBits:
-        fault.Bit = unsigned(Below(random, bits - 1));
+        fault.Bit = unsigned(Below(random, bits > 1 ? bits - 1 : 1));
         fault.Pattern = 3;
         break;
       case TFaultModel::Burst:
-        fault.Bit = unsigned(Below(random, bits - 3));
+        fault.Bit = unsigned(Below(random, bits > 3 ? bits - 3 : 1));
         fault.Pattern = 0xF;
         break;
       case TFaultModel::TwoBits: {

@@ -7,7 +7,8 @@
 #                                      entry, icons, AppStream metadata and manual page;
 #                                      depends on dravenkel-cli
 # Depends is computed from each program's shared libraries (dpkg-shlibdeps); the desktop
-# package adds fonts-wine (Tahoma) and the freedesktop sound theme.
+# package adds fonts-wine (Tahoma), the freedesktop sound theme and qt6-wayland (Qt's Wayland
+# platform, loaded at run time).
 # Install both with `apt install ./build/dravenkel_<version>_amd64.deb
 # ./build/dravenkel-cli_<version>_amd64.deb`, or the headless one alone.
 set -euo pipefail

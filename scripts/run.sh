@@ -11,8 +11,8 @@ log="$build/bin/Dravenkel.log"
 # The program reads its reference data from the working directory and logs beside itself.
 cd "$build/bin"
 echo "Dravenkel writes its log to $log"
-if { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; } ||
-   { [ -z "${DISPLAY:-}" ] && [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+# On a Wayland desktop the program opens its window there, whatever DISPLAY says.
+if { [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; } || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   echo "Its window opens on this desktop; its Close command ends it."
   exec "$exe"
 fi

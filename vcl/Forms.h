@@ -90,6 +90,10 @@ class TForm : public TComponent {
   // Event handlers close their form this way; none may delete its own form.
   void Close();
   void BringToFront();
+  // Called from a left button press on the form: where the desktop places windows itself
+  // (Wayland), hands it the move that follows and returns true; the button's release then
+  // comes when the move ends. False elsewhere: the caller moves the window itself.
+  bool StartSystemMove();
   // True while the window has the keyboard focus of the desktop.
   bool Active() const { return m_active; }
   // The window's native id (the X11 window on Linux); the screen capture takes it as "our

@@ -198,6 +198,29 @@ TEST_F(ButtonsTest, MinimiseHidesToTheTrayAndALeftClickOnTheIconBringsItBack) {
   EXPECT_TRUE(f.Visible());
 }
 
+// The click on "__" hides the window before its release is handled: the window keeps no
+// hover while hidden, so when the tray brings it back "__" is red and unframed (the pointer is
+// on the tray, not on it), whether or not the pointer left the window in between.
+TEST_F(ButtonsTest, ARestoredWindowShowsNoHoverLeftFromTheClickThatHidIt) {
+  TForm1& f = Start();
+  FormDriver drive(f);
+  vcl::TrayDriver tray(*f.ti);
+  const vcl::TRect face = f.SpeedButton1->BoundsRect();
+  for (bool leaves : {false, true}) {
+    SCOPED_TRACE(leaves ? "the pointer leaves the hidden window" : "no leave reported");
+    drive.Click(face.Left + 5, face.Top + 5);
+    ASSERT_FALSE(f.Visible());
+    EXPECT_EQ(drive.Hovered(), nullptr);
+    EXPECT_FALSE(f.SpeedButton1->MouseInControl());
+    if (leaves) drive.LeaveWindow();
+    tray.LeftClick();
+    ASSERT_TRUE(f.Visible());
+    EXPECT_EQ(drive.Hovered(), nullptr);
+    EXPECT_EQ(drive.CursorShown(), vcl::crDefault);
+    EXPECT_EQ(TextColour(drive, face), "red");
+  }
+}
+
 // Where the desktop has no tray, a hidden window could never come back: minimise minimises
 // (the task bar or dock brings it back) and the window stays shown.
 TEST_F(ButtonsTest, WithoutATrayMinimiseMinimisesInstead) {

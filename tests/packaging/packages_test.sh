@@ -44,8 +44,12 @@ for path in ./usr/bin/dravenkel ./usr/share/man/man1/dravenkel.1.gz \
   files "$desktop_deb" | grep -qx -- "$path" || fail "dravenkel lacks $path"
 done
 if files "$desktop_deb" | grep -E '/usr/share/dravenkel/'; then fail "data twice"; fi
-field "$desktop_deb" Depends | grep -q "dravenkel-cli (= $version)" ||
-  fail "dravenkel Depends: $(field "$desktop_deb" Depends)"
+# Qt's Wayland platform is a plugin no shared library pulls in: named so that a Wayland
+# session gets the native window.
+for needed in "dravenkel-cli (= $version)" "qt6-wayland"; do
+  field "$desktop_deb" Depends | grep -qF "$needed" ||
+    fail "dravenkel Depends lacks $needed: $(field "$desktop_deb" Depends)"
+done
 
 # Each page as installed: renders without a warning, and names every option of --help.
 dpkg-deb -x "$cli_deb" "$work/root"

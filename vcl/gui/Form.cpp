@@ -189,6 +189,10 @@ void TForm::BringToFront() {
   if (m_visible) m_impl->window->Raise(true);
 }
 
+bool TForm::StartSystemMove() {
+  return m_visible && m_impl->window->StartSystemMove();
+}
+
 std::uintptr_t TForm::Handle() {
   return m_impl->window->Handle();
 }
@@ -439,6 +443,7 @@ void TForm::Impl::NativeLeave() {
 void TForm::Impl::NativeMouse(native::MouseKind kind, TMouseButton button, TShiftState shift, int x,
                               int y) {
   using native::MouseKind;
+  const bool shown = form.m_visible;
   UpdateHover(form.ControlAtPos({x, y}));
   TControl* target = capture ? capture : hover;
   if (!target) {
@@ -473,8 +478,10 @@ void TForm::Impl::NativeMouse(native::MouseKind kind, TMouseButton button, TShif
       // A click comes before the release's own event.
       if (click && alive(target)) Application->Dispatch(target->OnClick, target);
       if (alive(target)) Application->Dispatch(target->OnMouseUp, target, button, shift, cx, cy);
-      // The capture has ended: the pointer may be over another control now.
-      UpdateHover(form.ControlAtPos({x, y}));
+      // The capture has ended: the pointer may be over another control now. A handler that
+      // hid the form (Hide drops the hover) leaves it without one: the pointer is elsewhere
+      // when the form shows again.
+      if (form.m_visible || !shown) UpdateHover(form.ControlAtPos({x, y}));
       break;
     }
   }

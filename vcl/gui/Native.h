@@ -88,6 +88,11 @@ class Window {
   // `rects` show, and none at all when it is empty.
   virtual void SetShape(const std::vector<TRect>* rects) = 0;
   virtual void SetCursor(TCursor cursor) = 0;
+  // Hands a move by the pointer, whose left button was just pressed on the window, to the
+  // desktop, where the program cannot place its window itself (Wayland): true when the desktop
+  // took it. When the desktop ends the move the window reports the left button's release.
+  // False elsewhere, changing nothing: the program moves the window itself.
+  virtual bool StartSystemMove() = 0;
   // Asks for WindowEvents::NativeFlush from the event loop (never after the window is gone).
   virtual void PostFlush() = 0;
   // The native id, creating the native window if needed; HandleIfCreated gives 0 instead.

@@ -1,7 +1,8 @@
-# The Qt 6 + X11 native backend (included by vcl/CMakeLists.txt).
+# The Qt 6 native backend, X11 and Wayland (included by vcl/CMakeLists.txt).
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets DBus)
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(X11DEPS REQUIRED IMPORTED_TARGET x11 x11-xcb xcb xcb-composite xcb-shape)
+pkg_check_modules(X11DEPS REQUIRED IMPORTED_TARGET x11 x11-xcb xcb xcb-composite xcb-shape
+                  xcb-randr)
 pkg_check_modules(CANBERRA IMPORTED_TARGET libcanberra)
 
 target_sources(vcl_gui PRIVATE
@@ -16,8 +17,10 @@ target_sources(vcl_gui PRIVATE
   qt/QtTimer.cpp
   qt/QtTrayIcon.cpp
   qt/QtWindow.cpp
+  qt/WaylandDisplay.cpp
   qt/X11Capture.cpp
-  qt/X11Display.cpp)
+  qt/X11Display.cpp
+  qt/XWayland.cpp)
 set_target_properties(vcl_gui PROPERTIES AUTOMOC ON)
 target_link_libraries(vcl_gui PRIVATE Qt6::Core Qt6::Gui Qt6::Widgets Qt6::DBus PkgConfig::X11DEPS)
 if(CANBERRA_FOUND)

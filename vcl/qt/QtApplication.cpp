@@ -2,6 +2,9 @@
 // [X] QApplication made on demand; only the main form's close ends the loop
 // [X] a clear error instead of Qt's abort when no X display can be opened, also when it
 //     goes away during start-up (QtDisplayLoss.cpp)
+// [X] Wayland first where Qt would take it (WAYLAND_DISPLAY reachable, Qt's Wayland platform
+//     installed): then an unreachable DISPLAY does not matter; a clear error where neither
+//     display can be used
 // [X] Debian's fonts-wine Tahoma (/usr/share/wine/fonts/tahoma*.ttf) registered when present
 // [X] LC_TIME from the environment; LC_NUMERIC stays "C" for the program's number texts
 // [X] application activation reported on every change
@@ -15,12 +18,14 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "vcl/Forms.h"
 #include "vcl/gui/Native.h"
 #include "vcl/qt/QtDisplayLoss.h"
 #include "vcl/qt/QtOutside.h"
 #include "vcl/qt/QtSessionEnd.h"
+#include "vcl/qt/WaylandDisplay.h"
 #include "vcl/qt/X11Display.h"
 
 namespace vcl::native {
@@ -31,16 +36,28 @@ char g_arg0[] = "dravenkel";
 char* g_argv[] = {g_arg0, nullptr};
 std::function<void(bool)> g_activation;
 
-// Qt aborts the process when its X11 platform cannot reach a display; find out first. True
-// when the X11 platform will be used (and the display was reached).
+// Qt aborts the process when the platform it chose cannot reach its display; find out first.
+// Without QT_QPA_PLATFORM, Qt takes Wayland where WAYLAND_DISPLAY is set and its Wayland
+// platform connects, else X11. True when the X11 platform will be used (and the display was
+// reached).
 bool CheckDisplay() {
   const char* platform = std::getenv("QT_QPA_PLATFORM");
-  if (platform && *platform && std::strncmp(platform, "xcb", 3) != 0) return false;
+  const bool chosen = platform && *platform;
+  if (chosen && std::strncmp(platform, "wayland", 7) == 0 && !CanReachWaylandDisplay())
+    throw Exception("Cannot open the Wayland display \"" + WaylandDisplayName() + "\".");
+  if (chosen && std::strncmp(platform, "xcb", 3) != 0) return false;
+  const std::string wayland = chosen ? std::string() : WaylandDisplayName();
+  const bool waylandRuns = !wayland.empty() && HasWaylandPlatform();
+  if (waylandRuns && CanReachWaylandDisplay()) return false;
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (wayland && *wayland && !platform) return false;
-    throw Exception("No desktop display to show the window on (DISPLAY is not set).");
+    if (wayland.empty())
+      throw Exception("No desktop display to show the window on (DISPLAY is not set).");
+    if (!waylandRuns)
+      throw Exception("Cannot show the window on the Wayland display \"" + wayland +
+                      "\": Qt's Wayland platform (package qt6-wayland) is not installed, and "
+                      "DISPLAY is not set.");
+    throw Exception("Cannot open the Wayland display \"" + wayland + "\", and DISPLAY is not set.");
   }
   if (!CanOpenX11Display()) throw Exception(CannotOpenDisplayText());
   return true;

@@ -1,8 +1,15 @@
-// A form's top-level window on Qt 6 (X11, or offscreen in tests).
+// A form's top-level window on Qt 6 (X11 or Wayland, or offscreen in tests).
 // [X] shows the form's backing image; paints synchronously on request
-// [X] frameless and stay-on-top styles, title, opacity (translucent only with a compositor)
-// [X] shape mask from the see-through colour, click-through holes; an empty shape hides
-//     every pixel instead of lifting the mask
+// [X] frameless and stay-on-top styles, title
+// [X] X11: opacity for the whole window (translucent only with a compositor); shape mask
+//     from the see-through colour, click-through holes; an empty shape hides every pixel
+//     instead of lifting the mask
+// [X] Wayland: a translucent window with per-pixel alpha (outside the shape 0, inside the
+//     opacity), the shape as the input region, so the holes are see-through and
+//     click-through; the whole window painted anew when it changes size or shape
+// [X] Wayland: moves by the pointer handed to the compositor, which places the window; the
+//     left button's release reported when the move ends
+// [ ] Wayland: stay-on-top (xdg-shell has no such state) and the window's place on the screen
 // [X] mouse press/move/release (double clicks count as presses), enter/leave, cursor shapes
 // [X] tooltips from the control under the pointer
 // [X] activation, close requests, moves and resizes from the desktop
@@ -19,7 +26,9 @@
 #include <QToolTip>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "vcl/Forms.h"
 #include "vcl/gui/Native.h"
@@ -47,20 +56,47 @@ TShiftState ShiftOf(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons) {
   return s;
 }
 
+// True on Qt's Wayland platform: the compositor places the window and composes it with
+// the alpha of each pixel.
+bool OnWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// A colour channel of 0..255 times alpha of 0..255, rounded, as premultiplied alpha wants.
+inline std::uint8_t Premultiplied(std::uint8_t channel, int alpha) {
+  return std::uint8_t((channel * alpha + 127) / 255);
+}
+
 class FormWidget final : public QWidget {
  public:
-  explicit FormWidget(WindowEvents& events) : QWidget(nullptr, Qt::Window), m_events(events) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    setAttribute(Qt::WA_NoSystemBackground);
+  explicit FormWidget(WindowEvents& events)
+      : QWidget(nullptr, Qt::Window), translucent(OnWayland()), m_events(events) {
+    if (translucent) {
+      setAttribute(Qt::WA_TranslucentBackground);
+    } else {
+      setAttribute(Qt::WA_OpaquePaintEvent);
+      setAttribute(Qt::WA_NoSystemBackground);
+    }
     setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
   }
 
   const TBitmap* frame = nullptr;
   int requestedWidth = 0, requestedHeight = 0;
+  // Per-pixel alpha (Wayland): the pixels that show (all when not `shaped`), at `alpha`.
+  const bool translucent;
+  bool shaped = false;
+  QRegion shape;
+  int alpha = 255;
+  // The compositor moves the window for a press on it; the release is still to report.
+  bool systemMove = false;
 
  protected:
   void paintEvent(QPaintEvent* e) override {
+    if (translucent) {
+      PaintTranslucent(e->region());
+      return;
+    }
     if (!frame || frame->Empty()) return;
     QImage image(frame->ScanLine(0), frame->Width(), frame->Height(), qsizetype(frame->Stride()),
                  QImage::Format_BGR888);
@@ -71,10 +107,14 @@ class FormWidget final : public QWidget {
   void mousePressEvent(QMouseEvent* e) override { Mouse(MouseKind::Down, e); }
   void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(MouseKind::Down, e); }
   void mouseReleaseEvent(QMouseEvent* e) override { Mouse(MouseKind::Up, e); }
-  void mouseMoveEvent(QMouseEvent* e) override { Mouse(MouseKind::Move, e); }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    EndSystemMove(e->buttons(), e->modifiers(), e->position().toPoint());
+    Mouse(MouseKind::Move, e);
+  }
 
   void enterEvent(QEnterEvent* e) override {
     QPoint p = e->position().toPoint();
+    EndSystemMove(QGuiApplication::mouseButtons(), e->modifiers(), p);
     Guarded([&] {
       m_events.NativeMouse(MouseKind::Move, mbLeft,
                            ShiftOf(e->modifiers(), QGuiApplication::mouseButtons()), p.x(), p.y());
@@ -118,10 +158,48 @@ class FormWidget final : public QWidget {
   }
 
   void moveEvent(QMoveEvent*) override { ReportGeometry(); }
-  void resizeEvent(QResizeEvent*) override { ReportGeometry(); }
+  void resizeEvent(QResizeEvent*) override {
+    // Every pixel's alpha is ours: a smaller window is painted whole, leaving nothing stale.
+    if (translucent) update();
+    ReportGeometry();
+  }
 
  private:
+  // Every pixel of `region` anew: outside the frame or the shape fully transparent, inside
+  // the frame's colour at `alpha`, premultiplied.
+  void PaintTranslucent(const QRegion& region) {
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : region) painter.fillRect(r, Qt::transparent);
+    if (!frame || frame->Empty()) return;
+    QRegion shown = region & QRect(0, 0, frame->Width(), frame->Height());
+    if (shaped) shown &= shape;
+    for (const QRect& r : shown) {
+      if (m_argb.width() < r.width() || m_argb.height() < r.height())
+        m_argb = QImage(std::max(r.width(), m_argb.width()), std::max(r.height(), m_argb.height()),
+                        QImage::Format_ARGB32_Premultiplied);
+      for (int y = 0; y < r.height(); ++y) {
+        const std::uint8_t* src = frame->ScanLine(r.y() + y) + 3 * std::ptrdiff_t(r.x());
+        auto* dst = reinterpret_cast<QRgb*>(m_argb.scanLine(y));
+        for (int x = 0; x < r.width(); ++x, src += 3)
+          dst[x] = qRgba(Premultiplied(src[2], alpha), Premultiplied(src[1], alpha),
+                         Premultiplied(src[0], alpha), alpha);
+      }
+      painter.drawImage(r.topLeft(), m_argb, QRect(0, 0, r.width(), r.height()));
+    }
+  }
+
+  // A compositor's move ends with the button up, but the release went to the compositor:
+  // the first event that shows the left button up reports it where the pointer is now.
+  void EndSystemMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers keys, QPoint p) {
+    if (!systemMove || (buttons & Qt::LeftButton)) return;
+    systemMove = false;
+    Guarded(
+        [&] { m_events.NativeMouse(MouseKind::Up, mbLeft, ShiftOf(keys, buttons), p.x(), p.y()); });
+  }
+
   void Mouse(MouseKind kind, QMouseEvent* e) {
+    if (kind == MouseKind::Up && e->button() == Qt::LeftButton) systemMove = false;
     TMouseButton button = mbLeft;
     if (kind != MouseKind::Move) {
       switch (e->button()) {
@@ -152,6 +230,7 @@ class FormWidget final : public QWidget {
   }
 
   WindowEvents& m_events;
+  QImage m_argb;  // a painted rectangle in premultiplied alpha, reused
 };
 
 class QtWindow final : public Window {
@@ -173,14 +252,26 @@ class QtWindow final : public Window {
   void SetTitle(const std::string& title) override {
     m_widget->setWindowTitle(QString::fromStdString(title));
   }
-  void SetOpacity(double opacity) override { m_widget->setWindowOpacity(opacity); }
+  void SetOpacity(double opacity) override {
+    if (!m_widget->translucent) {
+      m_widget->setWindowOpacity(opacity);
+      return;
+    }
+    const int alpha = int(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    if (alpha == m_widget->alpha) return;
+    m_widget->alpha = alpha;
+    m_widget->update();
+  }
   void SetGeometry(int left, int top, int clientWidth, int clientHeight) override {
     m_widget->requestedWidth = clientWidth;
     m_widget->requestedHeight = clientHeight;
     m_widget->move(left, top);
     m_widget->resize(std::max(1, clientWidth), std::max(1, clientHeight));
   }
-  void SetVisible(bool visible) override { m_widget->setVisible(visible); }
+  void SetVisible(bool visible) override {
+    m_widget->setVisible(visible);
+    if (visible) ApplyInputRegion();
+  }
   void Raise(bool activate) override {
     m_widget->raise();
     if (activate) m_widget->activateWindow();
@@ -206,7 +297,11 @@ class QtWindow final : public Window {
   }
   void SetShape(const std::vector<TRect>* rects) override {
     if (!rects) {
-      m_widget->clearMask();
+      if (m_widget->translucent) {
+        SetTranslucentShape(false, {});
+      } else {
+        m_widget->clearMask();
+      }
       return;
     }
     QRegion region;
@@ -220,7 +315,10 @@ class QtWindow final : public Window {
       for (const TRect& r : *rects) q.emplace_back(r.Left, r.Top, r.Width(), r.Height());
       region.setRects(q.data(), int(q.size()));
     }
-    m_widget->setMask(region);
+    if (m_widget->translucent)
+      SetTranslucentShape(true, region);
+    else
+      m_widget->setMask(region);
   }
   void SetCursor(TCursor cursor) override {
     switch (cursor) {
@@ -250,6 +348,13 @@ class QtWindow final : public Window {
         break;
     }
   }
+  bool StartSystemMove() override {
+    if (!m_widget->translucent) return false;  // on X11 the program places its window
+    QWindow* window = m_widget->windowHandle();
+    if (!window || !window->startSystemMove()) return false;
+    m_widget->systemMove = true;
+    return true;
+  }
   void PostFlush() override {
     QTimer::singleShot(0, m_widget.get(), [this] { Guarded([&] { m_events.NativeFlush(); }); });
   }
@@ -266,6 +371,23 @@ class QtWindow final : public Window {
   void* NativeObject() override { return m_widget.get(); }
 
  private:
+  // Wayland: the shape is where the window shows and takes input. QWidget::setMask would
+  // also clip the widget's painting to it, leaving what was painted outside it on screen.
+  void SetTranslucentShape(bool shaped, const QRegion& region) {
+    if (shaped == m_widget->shaped && region == m_widget->shape) return;
+    m_widget->shaped = shaped;
+    m_widget->shape = region;
+    ApplyInputRegion();
+    m_widget->update();
+  }
+  // The native window's input region; set again whenever it is shown, since the window may
+  // have been made anew meanwhile.
+  void ApplyInputRegion() {
+    if (!m_widget->translucent) return;
+    if (QWindow* window = m_widget->windowHandle())
+      window->setMask(m_widget->shaped ? m_widget->shape : QRegion());
+  }
+
   std::unique_ptr<FormWidget> m_widget;
   WindowEvents& m_events;
   bool m_frameless = false;

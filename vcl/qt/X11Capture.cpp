@@ -10,7 +10,8 @@
 // [X] requests pipelined in three rounds (plus one per level between our window and its
 //     top-level); errors (windows vanish mid-walk) come back with the replies, never to
 //     Qt's error handler
-// [X] no X11 (Wayland, offscreen) or a refusing server: false, one line on stderr
+// [X] no X11 (Wayland, offscreen), XWayland (vcl/qt/XWayland.h) or a refusing server: false,
+//     one line on stderr
 // [ ] visuals of 8 bits a pixel (colour maps): such windows are left out
 #include <xcb/composite.h>
 #include <xcb/shape.h>
@@ -31,6 +32,7 @@
 
 #include "vcl/qt/QtOutside.h"
 #include "vcl/qt/X11Capture.h"
+#include "vcl/qt/XWayland.h"
 
 namespace vcl {
 
@@ -420,7 +422,17 @@ bool CaptureBeneathX11(std::uintptr_t own, int x, int y, int w, int h, std::uint
     return false;
   }
   static Reader reader;
-  if (reader.c != c) reader.Start(c, x11->display() ? XDefaultScreen(x11->display()) : 0);
+  static bool xwayland = false;
+  if (reader.c != c) {
+    reader.Start(c, x11->display() ? XDefaultScreen(x11->display()) : 0);
+    xwayland = IsXWayland(c, reader.root);
+  }
+  if (xwayland) {
+    SayOnce(
+        "the screen cannot be read through XWayland (its X server holds no pixels of the "
+        "Wayland desktop)");
+    return false;
+  }
   if (w <= 0 || h <= 0 || dest == nullptr) return true;
   return reader.Capture(static_cast<xcb_window_t>(own), {x, y, w, h}, dest, stride);
 }

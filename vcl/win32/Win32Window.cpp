@@ -143,6 +143,8 @@ class Win32Window final : public native::Window {
     POINT p;
     if (GetCursorPos(&p) && WindowFromPoint(p) == m_hwnd) ::SetCursor(m_cursor);
   }
+  // The program places its own window on Windows.
+  bool StartSystemMove() override { return false; }
   void PostFlush() override { PostMessageW(m_hwnd, WM_DRAVENKEL_FLUSH, 0, 0); }
   std::uintptr_t Handle() override { return std::uintptr_t(m_hwnd); }
   std::uintptr_t HandleIfCreated() const override { return std::uintptr_t(m_hwnd); }
