@@ -51,10 +51,13 @@ e = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
 exec(sys.argv[2])
 EOF
 }
-# wait_for FILE: until FILE exists (the program writes it once its run has started).
+# wait_for FILE [PATTERN]: until FILE exists (and has a line matching PATTERN).
 wait_for() {
-  for _ in $(seq 300); do [ -e "$1" ] && return 0; sleep 0.1; done
-  fail "$1 never appeared"
+  for _ in $(seq 300); do
+    [ -e "$1" ] && { [ $# = 1 ] || grep -q "$2" "$1"; } && return 0
+    sleep 0.1
+  done
+  fail "$1 never appeared${2:+ with $2}: $(cat "$1" 2>/dev/null)"
 }
 
 online=$(getconf _NPROCESSORS_ONLN)
@@ -96,8 +99,13 @@ for case in "TERM 10s 3" "INT - 0"; do
   args=(--no-window --report "$out/stopped.json" --events "$out/stopped.jsonl")
   [ "$duration" = - ] || args+=(--duration "$duration")
   rm -f "$out/stopped.json" "$out/stopped.jsonl"
+  "$exe" "${args[@]}" >/dev/null 2>"$out/stderr" &
+  run=$!
+  pids+=("$run")
+  wait_for "$out/stopped.jsonl"  # the start record: the run now waits for the signal
+  kill -s "$signal" "$run"
   status=0
-  timeout --preserve-status -s "$signal" 2 "$exe" "${args[@]}" >/dev/null 2>"$out/stderr" || status=$?
+  wait "$run" || status=$?
   [ "$status" = "$expected" ] || fail "SIG$signal, --duration $duration: exit $status"
   check_json "$out/stopped.json" "
 assert (r['ended_by'], r['exit_code']) == ('SIG$signal', $expected), r
@@ -164,7 +172,7 @@ watcher=$!
 pids+=("$watcher")
 for _ in $(seq 100); do grep -q watching "$work/inotify" && break; sleep 0.1; done
 grep -q watching "$work/inotify" || fail "the folder watcher did not start"
-"$exe" --no-window --duration 6s --report "$out/report.json" --metrics "$out/dravenkel.prom" \
+"$exe" --no-window --duration 2s --report "$out/report.json" --metrics "$out/dravenkel.prom" \
   --events "$out/events.jsonl" >/dev/null 2>&1 || fail "watched run failed"
 kill -TERM "$watcher"
 wait "$watcher" || true
@@ -174,9 +182,9 @@ for name in report.json dravenkel.prom; do
     fail "$name was written in place: $(cat "$work/inotify")"
   fi
 done
-# At the start, at 5 s and at the end.
-[ "$(grep -cx 'MOVED_TO dravenkel.prom' "$work/inotify")" -ge 3 ] ||
-  fail "the metrics were not rewritten during the run: $(cat "$work/inotify")"
+# At the start and at the end.
+[ "$(grep -cx 'MOVED_TO dravenkel.prom' "$work/inotify")" -ge 2 ] ||
+  fail "the metrics were not written at the start and the end: $(cat "$work/inotify")"
 check_json "$out/report.json" "assert r['exit_code'] == 0, r"
 cp "$out/report.json" "$out/previous.json"
 
@@ -184,7 +192,8 @@ cp "$out/report.json" "$out/previous.json"
   --events "$out/events.jsonl" >/dev/null 2>&1 &
 run=$!
 pids+=("$run")
-wait_for "$out/killed.prom"
+# Killed once the metrics were rewritten while the run went on (after 5 s, with passes).
+wait_for "$out/killed.prom" '^dravenkel_passes_total{cpu="[0-9]*",check="float"} [1-9]'
 kill -KILL "$run"
 wait "$run" 2>/dev/null || true
 cmp -s "$out/report.json" "$out/previous.json" || fail "SIGKILL changed the report"
@@ -192,6 +201,7 @@ check_events "$out/events.jsonl" "
 assert [x['event'] for x in e] == ['start', 'end', 'start'], e
 "
 grep -qx 'dravenkel_running 1' "$out/killed.prom" || fail "killed run: $(cat "$out/killed.prom")"
+if grep -q '^dravenkel_last_run' "$out/killed.prom"; then fail "killed run ended: $(cat "$out/killed.prom")"; fi
 
 # node_exporter's textfile collector scrapes the metrics of a finished run on 127.0.0.1: no
 # scrape error, every dravenkel_ metric there, nothing about the file in its log (which alone
@@ -209,7 +219,11 @@ for _ in 1 2 3; do
   pids+=("$exporter_pid")
   : >"$out/scrape"
   for _ in $(seq 100); do
-    curl -sf "http://127.0.0.1:$port/metrics" >"$out/scrape" 2>/dev/null && break
+    # Straight to 127.0.0.1, whatever proxy the environment names.
+    python3 -c 'import sys, urllib.request as u
+opener = u.build_opener(u.ProxyHandler({}))
+sys.stdout.write(opener.open(sys.argv[1], timeout=5).read().decode())' \
+      "http://127.0.0.1:$port/metrics" >"$out/scrape" 2>/dev/null && break
     kill -0 "$exporter_pid" 2>/dev/null || break
     sleep 0.1
   done
