@@ -1,8 +1,10 @@
 #pragma once
 // The program's command line. The desktop program opens its window unless told to run
 // without one; the headless program (dravenkel-cli on Linux) always runs without one:
-//   Dravenkel --no-window [--duration TIME] [--json] [--shutdown-on-error]
-//   dravenkel-cli [--no-window] [--duration TIME] [--json] [--shutdown-on-error]
+//   Dravenkel --no-window [RUN OPTIONS]
+//   dravenkel-cli [--no-window] [RUN OPTIONS]
+// where the run options are [--duration TIME] [--stop-on-error] [--shutdown-on-error]
+// [--json] [--report FILE] [--metrics FILE] [--events FILE].
 //   Dravenkel --help | --version
 #include <cstdint>
 #include <optional>
@@ -11,11 +13,12 @@
 
 // Exit codes of a run without a window, and of a command line that cannot be used.
 enum TExitCode : int {
-  ExitClean = 0,        // no error was counted
-  ExitErrors = 1,       // an error was counted
-  ExitDataInvalid = 2,  // a reference data file was missing or not valid: nothing was checked
-  ExitNotStarted = 4,   // the check workers could not be started
-  ExitUsage = 64,       // the command line could not be used
+  ExitClean = 0,         // no error was counted
+  ExitErrors = 1,        // an error was counted
+  ExitDataInvalid = 2,   // a reference data file was missing or not valid: nothing was checked
+  ExitStoppedEarly = 3,  // stopped before the requested duration, no error counted
+  ExitNotStarted = 4,    // the check workers could not be started: nothing was checked
+  ExitUsage = 64,        // the command line could not be used, or an output file's folder
 };
 
 // Which program reads the command line.
@@ -30,6 +33,9 @@ struct TCommandLine {
   std::optional<std::uint64_t> DurationSeconds;
   bool Json = false;
   bool ShutdownOnError = false;
+  bool StopOnError = false;
+  // Output files; empty: none.
+  std::string ReportFile, MetricsFile, EventsFile;
   std::string Error;  // why the command line cannot be used (UsageError)
 };
 
@@ -45,3 +51,5 @@ std::optional<std::uint64_t> ParseDuration(const std::string& text);
 // The texts of --help and --version, each ending with a line feed.
 std::string UsageText(TProgram program = TProgram::Desktop);
 std::string VersionText();
+// "1.0": the program's version, as --version and the run report give it.
+const char* ProgramVersion();

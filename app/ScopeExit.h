@@ -5,11 +5,11 @@
 template <class F>
 class ScopeExit {
  public:
-  explicit ScopeExit(F f) : f_(std::move(f)) {}
-  ~ScopeExit() { f_(); }
+  explicit ScopeExit(F f) : m_action(std::move(f)) {}
+  ~ScopeExit() { m_action(); }
   ScopeExit(const ScopeExit&) = delete;
   ScopeExit& operator=(const ScopeExit&) = delete;
 
  private:
-  F f_;
+  F m_action;
 };

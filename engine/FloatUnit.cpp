@@ -18,5 +18,5 @@ void SetFloatControlWord(std::uint16_t word) {
 
 TCheckArithmetic::~TCheckArithmetic() {
   asm volatile("fnclex");
-  SetFloatControlWord(saved_);
+  SetFloatControlWord(m_saved);
 }

@@ -42,11 +42,11 @@ inline std::uint16_t FloatFaults(const double& x, const double& y) {
 // control word back (with the flags cleared) at the end of the scope.
 class TCheckArithmetic {
  public:
-  TCheckArithmetic() : saved_(FloatControlWord()) { PrepareFloatUnit(); }
+  TCheckArithmetic() : m_saved(FloatControlWord()) { PrepareFloatUnit(); }
   ~TCheckArithmetic();
   TCheckArithmetic(const TCheckArithmetic&) = delete;
   TCheckArithmetic& operator=(const TCheckArithmetic&) = delete;
 
  private:
-  std::uint16_t saved_;
+  std::uint16_t m_saved;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The CI's extra checks after the build and the tests: the C++ sources' formatting, then the
-# tests under the sanitizers (scripts/sanitize.sh).
+# The CI's extra checks after the build and the tests: every source and test script named in
+# a build list, the C++ sources' formatting, then the tests under the sanitizers
+# (scripts/sanitize.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/scripts/check-sources.sh"
 bash "$top/scripts/check-format.sh"
 bash "$top/scripts/sanitize.sh"

@@ -99,17 +99,17 @@ void ComposeLens(const Pixels24& frame, const Pixels24& screen, const LensWindow
 // Plain 64-bit arithmetic, so it builds for 32-bit targets too. Not thread safe: one per user.
 class LensRandom {
  public:
-  explicit LensRandom(std::uint64_t seed = 0x6a09e667f3bcc909ull) : state_(seed) {}
+  explicit LensRandom(std::uint64_t seed = 0x6a09e667f3bcc909ull) : m_state(seed) {}
 
   int operator()() {
     for (;;) {
-      if (wordsLeft_ == 0) {
-        bits_ = Next64();
-        wordsLeft_ = 4;
+      if (m_wordsLeft == 0) {
+        m_bits = Next64();
+        m_wordsLeft = 4;
       }
-      const std::uint32_t m = static_cast<std::uint32_t>(bits_ & 0xffff) * 100u;
-      bits_ >>= 16;
-      --wordsLeft_;
+      const std::uint32_t m = static_cast<std::uint32_t>(m_bits & 0xffff) * 100u;
+      m_bits >>= 16;
+      --m_wordsLeft;
       // 2^16 mod 100 = 36: low halves below it belong to an incomplete last round.
       if ((m & 0xffff) >= 36u) return static_cast<int>(m >> 16);
     }
@@ -117,15 +117,15 @@ class LensRandom {
 
  private:
   std::uint64_t Next64() {
-    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ull);
+    std::uint64_t z = (m_state += 0x9e3779b97f4a7c15ull);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
   }
 
-  std::uint64_t state_;
-  std::uint64_t bits_ = 0;
-  int wordsLeft_ = 0;
+  std::uint64_t m_state;
+  std::uint64_t m_bits = 0;
+  int m_wordsLeft = 0;
 };
 
 // ComposeLens with the production noise source.

@@ -32,14 +32,14 @@ class TThread {
   // Any thread.
   void Terminate();
   // True once Terminate has been called; every call reads the flag afresh. Any thread.
-  bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
+  bool Terminated() const { return m_terminated.load(std::memory_order_acquire); }
   // True once the thread has left Execute, or skipped it, and no longer touches this
   // object apart from ending. Any thread.
-  bool Ended() const { return ended_.load(std::memory_order_acquire); }
+  bool Ended() const { return m_ended.load(std::memory_order_acquire); }
 
   // The thread as SetThreadPriority and SetThreadAffinityMask take it; valid from
   // construction until destruction.
-  const THandle& Handle = handle_;
+  const THandle& Handle = m_handle;
 
  protected:
   // The thread's work; runs at most once, on this object's own thread.
@@ -50,14 +50,14 @@ class TThread {
   void Release();  // opens the start gate
   struct Start;    // the platform's thread entry, where it differs from Run's signature
 
-  THandle handle_ = 0;
-  std::uintptr_t thread_ = 0;  // pthread_t, or the Windows thread's HANDLE
-  std::atomic<bool> terminated_{false};
-  std::atomic<bool> ended_{false};
-  std::mutex gate_;
-  std::condition_variable gateChanged_;
-  bool released_ = false;   // guarded by gate_
-  bool published_ = false;  // guarded by gate_: handle_ is set
+  THandle m_handle = 0;
+  std::uintptr_t m_thread = 0;  // pthread_t, or the Windows thread's HANDLE
+  std::atomic<bool> m_terminated{false};
+  std::atomic<bool> m_ended{false};
+  std::mutex m_gate;
+  std::condition_variable m_gateChanged;
+  bool m_released = false;   // guarded by m_gate
+  bool m_published = false;  // guarded by m_gate: m_handle is set
 };
 
 }  // namespace vcl

@@ -27,6 +27,12 @@ void FinishConsole();
 bool StandardOutputIsTerminal();
 bool StandardErrorIsTerminal();
 
+// Makes the terminal on standard output (or, with `standardError`, on standard error)
+// interpret escape sequences where it has such a mode (a Windows console's virtual-terminal
+// processing; POSIX terminals always do). True when "\x1b[K" then erases to the end of the
+// line; false where it would print as it stands (an older Windows console).
+bool EnableTerminalEscapes(bool standardError);
+
 // How a user asks a run without a window to stop, as its help names it ("SIGINT or SIGTERM";
 // on Windows "Ctrl+C or Ctrl+Break").
 const char* StopRequestText();

@@ -65,8 +65,8 @@ class TRegistry {
   bool OpenKey(const std::string& key, bool canCreate);
   void CloseKey();
   // The open key's path without a leading backslash; empty when none is open.
-  std::string CurrentPath() const { return open_ ? path_ : std::string(); }
-  bool HasCurrentKey() const { return open_; }
+  std::string CurrentPath() const { return m_open ? m_path : std::string(); }
+  bool HasCurrentKey() const { return m_open; }
 
   // Whether a key exists (path as for OpenKey) / a value exists in the open key.
   bool KeyExists(const std::string& key);
@@ -91,9 +91,9 @@ class TRegistry {
   void WriteText(const std::string& name, const std::string& value, bool expand);
   std::string Resolve(const std::string& key) const;
 
-  bool open_ = false;
-  std::string path_;     // normalised: components joined by single backslashes
-  unsigned access_ = 0;  // Access when the key was opened
+  bool m_open = false;
+  std::string m_path;     // normalised: components joined by single backslashes
+  unsigned m_access = 0;  // Access when the key was opened
 };
 
 // Where HKEY_CURRENT_USER is stored: vcl::outside().ConfigHome() + "/DravenKel/registry".

@@ -22,28 +22,28 @@ constexpr int kLeft = 377, kTop = 283, kWidth = 269, kHeight = 202;
 // made stands for our own window.
 class Desktop {
  public:
-  explicit Desktop(int windows) : c_(xcb_connect(nullptr, nullptr)) {
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+  explicit Desktop(int windows) : m_connection(xcb_connect(nullptr, nullptr)) {
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
     for (int i = 0; i <= windows; ++i) {
-      const xcb_window_t id = xcb_generate_id(c_);
+      const xcb_window_t id = xcb_generate_id(m_connection);
       const std::uint32_t values[] = {0x102030u * static_cast<std::uint32_t>(i + 1), 1};
       const bool ours = i == windows;
-      xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, screen->root,
+      xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, id, screen->root,
                         ours ? kLeft : kLeft - 150 + (i * 37) % 300,
                         ours ? kTop : kTop - 100 + (i * 53) % 200, ours ? kWidth : 320,
                         ours ? kHeight : 240, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                         XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-      xcb_map_window(c_, id);
-      own_ = id;
+      xcb_map_window(m_connection, id);
+      m_own = id;
     }
-    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
   }
-  ~Desktop() { xcb_disconnect(c_); }
-  std::uintptr_t Own() const { return own_; }
+  ~Desktop() { xcb_disconnect(m_connection); }
+  std::uintptr_t Own() const { return m_own; }
 
  private:
-  xcb_connection_t* c_;
-  xcb_window_t own_ = 0;
+  xcb_connection_t* m_connection;
+  xcb_window_t m_own = 0;
 };
 
 // state.range(0): top-level windows beneath ours.

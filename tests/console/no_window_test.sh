@@ -40,12 +40,14 @@ run() {  # run EXPECTED_STATUS ARGS...: runs the program, keeps its output in ou
   if grep -qi 'platforms' "$work/err"; then fail "$*: a Qt platform plugin was looked for"; fi
 }
 
-# A clean 3-second run: exit 0, status lines, the log's first and last lines, and the JSON
-# with each processor's passes and the digests of the data files.
+# A clean 3-second run: exit 0, status lines (on standard error: with --json standard output
+# holds the JSON alone), the log's first and last lines, and the JSON with each processor's
+# passes and the digests of the data files, each verified by its checksum.
 fresh
 run 0 --no-window --duration 3s --json
 grep -q '^Dravenkel: 0:00:00 elapsed, [0-9]* processors, FP errors 0, integer errors 0$' \
-  "$work/out" || fail "no status line: $(cat "$work/out")"
+  "$work/err" || fail "no status line: $(cat "$work/err")"
+[ "$(wc -l <"$work/out")" = 1 ] || fail "more than the JSON on standard output: $(cat "$work/out")"
 [ "$(messages | head -n1)" = "Dravenkel started!" ] || fail "log: $(messages)"
 [ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "log: $(messages)"
 [ "$(messages | wc -l)" = 2 ] || fail "unexpected log lines: $(messages)"
@@ -53,13 +55,14 @@ tail -n1 "$work/out" | python3 -c '
 import hashlib, json, sys
 r = json.loads(sys.stdin.read())
 assert r["exit_code"] == 0 and r["errors"] == {"float": 0, "int": 0}, r
-assert 2.9 <= r["duration_seconds"] < 10, r
-assert len(r["checks"]) == r["processors"] >= 1, r
-for c in r["checks"]:
-    assert c["float"]["errors"] == c["int"]["errors"] == 0, r
-    assert c["float"]["passes"] >= 1 and c["int"]["passes"] >= 1, r
+assert 2.9 <= r["duration_s"] < 10, r
+assert len(r["cpus"]) >= 1, r
+for cpu, fpasses, ferrors, ffirst, ipasses, ierrors, ifirst in r["cpus"]:
+    assert ferrors == ierrors == 0 and ffirst is None and ifirst is None, r
+    assert fpasses >= 1 and ipasses >= 1, r
 for name in ("fF.dat", "fI.dat"):
-    assert r["data_files"][name] == "sha256:" + hashlib.sha256(open(name, "rb").read()).hexdigest(), r
+    digest = hashlib.sha256(open(name, "rb").read()).hexdigest()
+    assert r["data_files"][name] == {"sha256": digest, "verified": True}, r
 ' || fail "JSON: $(tail -n1 "$work/out")"
 
 # One bit flipped in the shipped fI.dat's table: its checksum refuses it, so the healthy
@@ -96,6 +99,17 @@ rm fI.dat
 run 2 --no-window --duration 5s
 messages | grep -qx 'Reference data not found: fI.dat' || fail "log: $(messages)"
 grep -q 'fI.dat' "$work/err" || fail "no message: $(cat "$work/err")"
+
+# Worker threads that cannot be started (each thread's stack, as large as the stack limit,
+# does not fit in the address space allowed): nothing is checked, exit 4 (not 2, which names
+# the data), a message, and the log's last line.
+fresh
+status=0
+(ulimit -s 4000000 && ulimit -v 3000000 && exec "$exe" --no-window --duration 5s) \
+  >"$work/out" 2>"$work/err" || status=$?
+[ "$status" = 4 ] || fail "workers not started: exit $status: $(cat "$work/err")"
+grep -q 'cannot start the check workers' "$work/err" || fail "no message: $(cat "$work/err")"
+[ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] || fail "workers not started: log $(messages)"
 
 # SIGINT ends the run in order: exit 0, the log's last line written.
 fresh

@@ -44,30 +44,30 @@ class TempDir {
 #ifdef _WIN32
     // No mkdtemp: the first free name of a counter that starts at a clock reading.
     auto n = std::chrono::steady_clock::now().time_since_epoch().count();
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt, ++n) {
+    for (int attempt = 0; attempt < 100 && m_path.empty(); ++attempt, ++n) {
       auto candidate =
           std::filesystem::temp_directory_path() / ("dravenkel-engine-" + std::to_string(n));
       std::error_code ec;
-      if (std::filesystem::create_directory(candidate, ec)) path_ = candidate;
+      if (std::filesystem::create_directory(candidate, ec)) m_path = candidate;
     }
 #else
     std::string pattern = (std::filesystem::temp_directory_path() / "dravenkel-engine-XXXXXX");
-    path_ = mkdtemp(pattern.data()) ? pattern : "";
+    m_path = mkdtemp(pattern.data()) ? pattern : "";
 #endif
   }
   ~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(m_path, ignored);
   }
   const std::filesystem::path& path() const {
-    return path_;
+    return m_path;
   }
   std::string dir() const {
-    return path_.string() + "/";
+    return m_path.string() + "/";
   }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path m_path;
 };
 
 // Polls `condition` for up to five seconds.

@@ -29,22 +29,22 @@ using namespace std::chrono_literals;
 class Probe : public vcl::TThread {
  public:
   explicit Probe(bool throws = false, std::atomic<int>* left = nullptr)
-      : TThread(true), throws_(throws), left_(left) {}
+      : TThread(true), m_throws(throws), m_left(left) {}
   std::atomic<int> runs{0};
 
  protected:
   void Execute() override {
     ++runs;
-    if (throws_) throw std::runtime_error("escapes Execute");
+    if (m_throws) throw std::runtime_error("escapes Execute");
     // Read now: a stop by destruction comes once this class's part of the object is gone.
-    std::atomic<int>* const left = left_;
+    std::atomic<int>* const left = m_left;
     while (!Terminated()) std::this_thread::sleep_for(1ms);
     if (left) ++*left;
   }
 
  private:
-  bool throws_;
-  std::atomic<int>* left_;
+  bool m_throws;
+  std::atomic<int>* m_left;
 };
 
 TEST(TThread, RunsExecuteOnceOnlyAfterResume) {

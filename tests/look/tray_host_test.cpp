@@ -38,17 +38,17 @@ class TrayHost {
   void Start() {
     const char* argv[] = {"trayer",  "--edge",   "top", "--align",       "right", "--widthtype",
                           "request", "--height", "24",  "--transparent", "false", nullptr};
-    ASSERT_EQ(posix_spawnp(&pid_, "trayer", nullptr, nullptr, const_cast<char**>(argv), environ),
+    ASSERT_EQ(posix_spawnp(&m_pid, "trayer", nullptr, nullptr, const_cast<char**>(argv), environ),
               0);
   }
   ~TrayHost() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
   }
 
  private:
-  pid_t pid_ = 0;
+  pid_t m_pid = 0;
 };
 
 void Xdotool(const std::string& args) {

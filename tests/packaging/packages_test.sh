@@ -6,6 +6,11 @@
 # Usage: packages_test.sh BUILD_DIR DRAVENKEL_EXE DRAVENKEL_CLI_EXE
 set -euo pipefail
 build=$1 desktop_exe=$2 cli_exe=$3
+# A build of only some targets (the sanitizer builds) has no programs to package.
+if [ ! -x "$desktop_exe" ] || [ ! -x "$cli_exe" ]; then
+  echo "SKIPPED: the programs are not built here"
+  exit 77
+fi
 
 fail() {
   echo "FAIL: $*" >&2

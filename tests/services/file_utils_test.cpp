@@ -156,18 +156,18 @@ class LocaleEnv {
  public:
   explicit LocaleEnv(const char* name) {
     const char* old = std::getenv("LC_ALL");
-    if (old) old_ = old;
+    if (old) m_old = old;
     setenv("LC_ALL", name, 1);
   }
   ~LocaleEnv() {
-    if (old_)
-      setenv("LC_ALL", old_->c_str(), 1);
+    if (m_old)
+      setenv("LC_ALL", m_old->c_str(), 1);
     else
       unsetenv("LC_ALL");
   }
 
  private:
-  std::optional<std::string> old_;
+  std::optional<std::string> m_old;
 };
 
 bool LocaleInstalled(const char* name) {

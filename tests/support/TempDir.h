@@ -22,15 +22,15 @@ class TempDir {
     const char* base = std::getenv("TMPDIR");
     std::string pattern = std::string(base && *base ? base : "/tmp") + "/dravenkel-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    m_path = pattern;
     if (redirectHome) {
-      Redirect("HOME", path_ + "/home");
-      Redirect("XDG_CONFIG_HOME", path_ + "/home/.config");
-      std::filesystem::create_directories(path_ + "/home/.config");
+      Redirect("HOME", m_path + "/home");
+      Redirect("XDG_CONFIG_HOME", m_path + "/home/.config");
+      std::filesystem::create_directories(m_path + "/home/.config");
     }
   }
   ~TempDir() {
-    for (auto& [name, old] : saved_) {
+    for (auto& [name, old] : m_saved) {
       if (old)
         setenv(name.c_str(), old->c_str(), 1);
       else
@@ -38,30 +38,30 @@ class TempDir {
     }
     std::error_code ec;
     // Folders a test made read-only must become writable again to be removed.
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(m_path, ec);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
       if (it->is_directory(ec))
         std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
     }
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ec);
-    std::filesystem::remove_all(path_, ec);
+    std::filesystem::remove_all(m_path, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return m_path; }
+  std::string operator/(const std::string& name) const { return m_path + "/" + name; }
 
  private:
   void Redirect(const std::string& name, const std::string& value) {
     const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     setenv(name.c_str(), value.c_str(), 1);
   }
-  std::string path_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  std::string m_path;
+  std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
 };
 
 // The whole content of a file, or nullopt when it cannot be read.

@@ -26,29 +26,29 @@ bool OnX11() {
 class Desktop {
  public:
   Desktop() {
-    c_ = xcb_connect(nullptr, &screenNumber_);
-    auto it = xcb_setup_roots_iterator(xcb_get_setup(c_));
-    for (int i = 0; i < screenNumber_; ++i) xcb_screen_next(&it);
-    screen_ = it.data;
+    m_connection = xcb_connect(nullptr, &m_screenNumber);
+    auto it = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
+    for (int i = 0; i < m_screenNumber; ++i) xcb_screen_next(&it);
+    m_screen = it.data;
   }
   ~Desktop() {
-    for (xcb_window_t w : made_) xcb_destroy_window(c_, w);
-    xcb_delete_property(c_, screen_->root, Atom("_XROOTPMAP_ID"));
+    for (xcb_window_t w : m_made) xcb_destroy_window(m_connection, w);
+    xcb_delete_property(m_connection, m_screen->root, Atom("_XROOTPMAP_ID"));
     Sync();
-    xcb_disconnect(c_);
+    xcb_disconnect(m_connection);
   }
 
   // A plain window filled with `rgb` (0xRRGGBB), mapped on top of the stack unless told not
   // to; parent 0 is the root.
   xcb_window_t Window(int x, int y, int w, int h, std::uint32_t rgb, bool map = true,
                       xcb_window_t parent = 0, int border = 0, std::uint32_t borderRgb = 0) {
-    const xcb_window_t id = xcb_generate_id(c_);
+    const xcb_window_t id = xcb_generate_id(m_connection);
     const std::uint32_t values[] = {rgb, borderRgb, 1};
-    xcb_create_window(c_, XCB_COPY_FROM_PARENT, id, parent ? parent : screen_->root, x, y, w, h,
-                      border, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+    xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, id, parent ? parent : m_screen->root, x,
+                      y, w, h, border, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-    if (map) xcb_map_window(c_, id);
-    made_.push_back(id);
+    if (map) xcb_map_window(m_connection, id);
+    m_made.push_back(id);
     Sync();
     return id;
   }
@@ -56,64 +56,67 @@ class Desktop {
   // A 32-bit window with premultiplied ARGB `argb`, or 0 where the server has no such visual.
   xcb_window_t TranslucentWindow(int x, int y, int w, int h, std::uint32_t argb) {
     xcb_visualid_t visual = 0;
-    for (auto d = xcb_screen_allowed_depths_iterator(screen_); d.rem; xcb_depth_next(&d))
+    for (auto d = xcb_screen_allowed_depths_iterator(m_screen); d.rem; xcb_depth_next(&d))
       if (d.data->depth == 32 && d.data->visuals_len > 0)
         visual = xcb_depth_visuals(d.data)[0].visual_id;
     if (!visual) return 0;
-    const xcb_colormap_t colormap = xcb_generate_id(c_);
-    xcb_create_colormap(c_, XCB_COLORMAP_ALLOC_NONE, colormap, screen_->root, visual);
-    const xcb_window_t id = xcb_generate_id(c_);
+    const xcb_colormap_t colormap = xcb_generate_id(m_connection);
+    xcb_create_colormap(m_connection, XCB_COLORMAP_ALLOC_NONE, colormap, m_screen->root, visual);
+    const xcb_window_t id = xcb_generate_id(m_connection);
     const std::uint32_t values[] = {argb, 0, 1, colormap};
     xcb_create_window(
-        c_, 32, id, screen_->root, x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+        m_connection, 32, id, m_screen->root, x, y, w, h, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
         XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_COLORMAP,
         values);
-    xcb_map_window(c_, id);
-    made_.push_back(id);
+    xcb_map_window(m_connection, id);
+    m_made.push_back(id);
     Sync();
     return id;
   }
 
   // Keeps only the given rectangle (window coordinates) of the window's bounding shape.
   void ShapeTo(xcb_window_t w, xcb_rectangle_t kept) {
-    xcb_shape_rectangles(c_, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, w,
-                         0, 0, 1, &kept);
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_UNSORTED, w, 0, 0, 1, &kept);
     Sync();
   }
 
   // Sets a wallpaper of one colour as desktop programs do: a root-sized pixmap named by the
   // root's _XROOTPMAP_ID.
   void Wallpaper(std::uint32_t rgb) {
-    const xcb_pixmap_t pixmap = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, screen_->root_depth, pixmap, screen_->root, screen_->width_in_pixels,
-                      screen_->height_in_pixels);
-    const xcb_gcontext_t gc = xcb_generate_id(c_);
-    xcb_create_gc(c_, gc, pixmap, XCB_GC_FOREGROUND, &rgb);
-    const xcb_rectangle_t all = {0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
-    xcb_poly_fill_rectangle(c_, pixmap, gc, 1, &all);
-    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, screen_->root, Atom("_XROOTPMAP_ID"),
+    const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+    xcb_create_pixmap(m_connection, m_screen->root_depth, pixmap, m_screen->root,
+                      m_screen->width_in_pixels, m_screen->height_in_pixels);
+    const xcb_gcontext_t gc = xcb_generate_id(m_connection);
+    xcb_create_gc(m_connection, gc, pixmap, XCB_GC_FOREGROUND, &rgb);
+    const xcb_rectangle_t all = {0, 0, m_screen->width_in_pixels, m_screen->height_in_pixels};
+    xcb_poly_fill_rectangle(m_connection, pixmap, gc, 1, &all);
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_screen->root, Atom("_XROOTPMAP_ID"),
                         XCB_ATOM_PIXMAP, 32, 1, &pixmap);
     Sync();
   }
 
   void Destroy(xcb_window_t w) {
-    xcb_destroy_window(c_, w);
+    xcb_destroy_window(m_connection, w);
     Sync();
   }
 
  private:
   xcb_atom_t Atom(const char* name) {
-    auto* r = xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::strlen(name), name), nullptr);
+    auto* r = xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, std::strlen(name), name), nullptr);
     const xcb_atom_t atom = r ? r->atom : 0;
     std::free(r);
     return atom;
   }
-  void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+  void Sync() {
+    std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+  }
 
-  xcb_connection_t* c_ = nullptr;
-  int screenNumber_ = 0;
-  xcb_screen_t* screen_ = nullptr;
-  std::vector<xcb_window_t> made_;
+  xcb_connection_t* m_connection = nullptr;
+  int m_screenNumber = 0;
+  xcb_screen_t* m_screen = nullptr;
+  std::vector<xcb_window_t> m_made;
 };
 
 // A captured rectangle of the screen.
@@ -140,17 +143,17 @@ struct Shot {
 // A Qt window of one colour.
 class PlainWindow : public QRasterWindow {
  public:
-  explicit PlainWindow(std::uint32_t rgb) : colour_(QRgb(rgb)) {
+  explicit PlainWindow(std::uint32_t rgb) : m_colour(QRgb(rgb)) {
     setFlags(Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
   }
 
  protected:
   void paintEvent(QPaintEvent*) override {
-    QPainter(this).fillRect(QRect(QPoint(0, 0), size()), colour_);
+    QPainter(this).fillRect(QRect(QPoint(0, 0), size()), m_colour);
   }
 
  private:
-  QColor colour_;
+  QColor m_colour;
 };
 
 constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00,
@@ -178,13 +181,13 @@ class X11Capture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (OnX11() && std::getenv("DRAVENKEL_TEST_COMPOSITOR"))
-      compositorMissing_ = !CompositorRunning();
+      m_compositorMissing = !CompositorRunning();
   }
   void SetUp() override {
     if (!OnX11()) GTEST_SKIP() << "needs an X server (run under xvfb-run)";
-    ASSERT_FALSE(compositorMissing_) << "the compositor did not start";
+    ASSERT_FALSE(m_compositorMissing) << "the compositor did not start";
   }
-  static inline bool compositorMissing_ = false;
+  static inline bool m_compositorMissing = false;
 };
 
 // Our window (given by a child of it) lies over three windows, one of them shaped; another

@@ -5,7 +5,8 @@
 #     colour key makes (Wine turns the key into the window's X shape) and opacity 200/255;
 #   - the log beside the exe gets its start line; the settings key exists in the prefix's
 #     registry (wine reg query); Autorun writes the Run value as the exe path in quotes;
-#   - with a corrupted fF.dat the monitor logs floating-point errors;
+#   - with a corrupted fF.dat the monitor logs floating-point errors (started with a file
+#     name as its argument, as when a file is dropped on it: the window opens all the same);
 #   - the Close command ends it with "Dravenkel Destroyed!" and exit status 0.
 # Usage: e2e.sh DRAVENKEL_EXE DATA_DIR ARTIFACTS_DIR. Uses the prefix of the test fixture
 # (DRAVENKEL_WINEPREFIX) or a private one; never the user's own.
@@ -54,12 +55,16 @@ log_has() { grep -q -- "$2" "$1" 2>/dev/null; }
 window_id() { xdotool search --onlyvisible --name '^Dravenkel$' 2>/dev/null | head -1; }
 have_window() { [ -n "$(window_id)" ]; }
 
-# Starts the program in folder $1 (data files copied there by the caller).
+# Starts the program in folder $1 (data files copied there by the caller), with the
+# arguments after it.
 start() {
-  (cd "$1" && exec "$WINE64" ./Dravenkel.exe </dev/null >"$work/$(basename "$1").out.log" 2>&1) &
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$WINE64" ./Dravenkel.exe "$@" </dev/null \
+    >"$work/$(basename "$dir").out.log" 2>&1) &
   prog_pid=$!
   wait_for 60 have_window || fail "no window appeared"
-  wait_for 30 log_has "$1/Dravenkel.log" "Dravenkel started!" || fail "no start line in the log"
+  wait_for 30 log_has "$dir/Dravenkel.log" "Dravenkel started!" || fail "no start line in the log"
 }
 
 # Clicks client point ($1, $2) of the program's window.
@@ -134,7 +139,8 @@ cp "$exe" "$data/fF.dat" "$data/fI.dat" "$dir/"
 truncate -s -40 "$dir/fF.dat"
 byte=$(od -An -tu1 -j 40 -N1 "$dir/fF.dat" | tr -d ' ')
 printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$dir/fF.dat" bs=1 seek=40 conv=notrunc status=none
-start "$dir"
+# Started as when a file is dropped on it: the window ignores the argument it does not know.
+start "$dir" 'Z:\tmp\dropped notes.txt'
 wait_for 30 log_has "$dir/Dravenkel.log" "Floating Point Error, Processor #0" ||
   fail "no floating-point error line with a corrupted fF.dat"
 import -window root "$artifacts/corrupt.png" 2>/dev/null || true

@@ -32,43 +32,43 @@ class ShutdownSender {
  public:
   // A request is dropped when 64 already wait: repeated requests are the same request.
   void Post(const std::string& message) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.size() >= 64) return;
-    queue_.push_back(message);
-    if (!started_) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_queue.size() >= 64) return;
+    m_queue.push_back(message);
+    if (!m_started) {
       std::thread([this] { Run(); }).detach();
-      started_ = true;
+      m_started = true;
     }
-    cv_.notify_all();
+    m_cv.notify_all();
   }
 
   // Waits at most `limit` until every request has been sent.
   void Drain(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    cv_.wait_for(lock, limit, [this] { return queue_.empty() && !busy_; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cv.wait_for(lock, limit, [this] { return m_queue.empty() && !m_busy; });
   }
 
  private:
   void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      cv_.wait(lock, [this] { return !queue_.empty(); });
-      const std::string message = std::move(queue_.front());
-      queue_.pop_front();
-      busy_ = true;
+      m_cv.wait(lock, [this] { return !m_queue.empty(); });
+      const std::string message = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_busy = true;
       lock.unlock();
       SendLogindPowerOff(message, kBusTimeoutMs);
       lock.lock();
-      busy_ = false;
-      cv_.notify_all();
+      m_busy = false;
+      m_cv.notify_all();
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::string> queue_;
-  bool started_ = false;
-  bool busy_ = false;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<std::string> m_queue;
+  bool m_started = false;
+  bool m_busy = false;
 };
 
 ShutdownSender& Sender() {

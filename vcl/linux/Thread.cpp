@@ -35,36 +35,36 @@ TThread::TThread(bool CreateSuspended) {
   pthread_t id;
   int rc = pthread_create(&id, nullptr, &TThread::Run, this);
   if (rc != 0) throw Exception(std::string("Thread creation error: ") + std::strerror(rc));
-  thread_ = std::uintptr_t(id);
+  m_thread = std::uintptr_t(id);
   {
-    std::unique_lock<std::mutex> hold(gate_);
-    gateChanged_.wait(hold, [this] { return published_; });
+    std::unique_lock<std::mutex> hold(m_gate);
+    m_gateChanged.wait(hold, [this] { return m_published; });
   }
-  outside().ThreadCalled(TThreadCall::Create, handle_, 0);
+  outside().ThreadCalled(TThreadCall::Create, m_handle, 0);
 }
 
 TThread::~TThread() {
   Terminate();
-  pthread_t id = pthread_t(thread_);
+  pthread_t id = pthread_t(m_thread);
   if (!pthread_equal(id, pthread_self())) pthread_join(id, nullptr);
 }
 
 void TThread::Resume() {
-  outside().ThreadCalled(TThreadCall::Resume, handle_, 0);
+  outside().ThreadCalled(TThreadCall::Resume, m_handle, 0);
   Release();
 }
 
 void TThread::Terminate() {
-  terminated_.store(true, std::memory_order_release);
+  m_terminated.store(true, std::memory_order_release);
   Release();
 }
 
 void TThread::Release() {
   {
-    std::lock_guard<std::mutex> hold(gate_);
-    released_ = true;
+    std::lock_guard<std::mutex> hold(m_gate);
+    m_released = true;
   }
-  gateChanged_.notify_all();
+  m_gateChanged.notify_all();
 }
 
 void* TThread::Run(void* self) {
@@ -78,11 +78,11 @@ void* TThread::Run(void* self) {
     setpriority(PRIO_PROCESS, id_t(tid), table.classNice);
   }
   {
-    std::unique_lock<std::mutex> hold(t->gate_);
-    t->handle_ = THandle(tid);
-    t->published_ = true;
-    t->gateChanged_.notify_all();
-    t->gateChanged_.wait(hold, [t] { return t->released_; });
+    std::unique_lock<std::mutex> hold(t->m_gate);
+    t->m_handle = THandle(tid);
+    t->m_published = true;
+    t->m_gateChanged.notify_all();
+    t->m_gateChanged.wait(hold, [t] { return t->m_released; });
   }
   if (!t->Terminated()) {
     try {
@@ -95,7 +95,7 @@ void* TThread::Run(void* self) {
     std::lock_guard<std::mutex> hold(table.lock);
     table.levels.erase(tid);
   }
-  t->ended_.store(true, std::memory_order_release);
+  t->m_ended.store(true, std::memory_order_release);
   return nullptr;
 }
 

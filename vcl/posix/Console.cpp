@@ -78,4 +78,8 @@ const char* StopRequestText() {
   return "SIGINT or SIGTERM";
 }
 
+bool EnableTerminalEscapes(bool) {
+  return true;
+}
+
 }  // namespace vcl

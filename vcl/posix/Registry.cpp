@@ -39,8 +39,8 @@ std::string AutostartDirectory() {
 }
 
 std::string TRegistry::Resolve(const std::string& key) const {
-  if (open_ && (key.empty() || key[0] != '\\'))
-    return registry::NormalizeKeyPath(path_ + "\\" + key);
+  if (m_open && (key.empty() || key[0] != '\\'))
+    return registry::NormalizeKeyPath(m_path + "\\" + key);
   return registry::NormalizeKeyPath(key);
 }
 
@@ -56,16 +56,16 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
       if (!registry::SaveStore(RegistryStoreFile(), store, status)) return false;
     }
   }
-  open_ = true;
-  path_ = std::move(path);
-  access_ = Access;
+  m_open = true;
+  m_path = std::move(path);
+  m_access = Access;
   return true;
 }
 
 void TRegistry::CloseKey() {
-  open_ = false;
-  path_.clear();
-  access_ = 0;
+  m_open = false;
+  m_path.clear();
+  m_access = 0;
 }
 
 bool TRegistry::KeyExists(const std::string& key) {
@@ -78,12 +78,12 @@ bool TRegistry::KeyExists(const std::string& key) {
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) {
-  if (!open_ || !(access_ & KEY_QUERY_VALUE)) return rdUnknown;
-  if (registry::IsAutostartKey(path_))
+  if (!m_open || !(m_access & KEY_QUERY_VALUE)) return rdUnknown;
+  if (registry::IsAutostartKey(m_path))
     return registry::EntryPresent(AutostartDirectory(), name) ? rdString : rdUnknown;
   Store store;
   registry::LoadStore(RegistryStoreFile(), store);
-  const registry::Key* key = store.FindKey(path_);
+  const registry::Key* key = store.FindKey(m_path);
   const registry::Value* value = key ? Store::FindValue(*key, name) : nullptr;
   if (!value) return rdUnknown;
   switch (value->type) {
@@ -102,14 +102,14 @@ bool TRegistry::ValueExists(const std::string& name) {
 }
 
 int TRegistry::ReadInteger(const std::string& name) {
-  if (!open_ || !(access_ & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
-  if (registry::IsAutostartKey(path_)) {
+  if (!m_open || !(m_access & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
+  if (registry::IsAutostartKey(m_path)) {
     if (!registry::EntryPresent(AutostartDirectory(), name)) Fail("Failed to get data for", name);
     Fail("Invalid data type for", name);
   }
   Store store;
   registry::LoadStore(RegistryStoreFile(), store);
-  const registry::Key* key = store.FindKey(path_);
+  const registry::Key* key = store.FindKey(m_path);
   const registry::Value* value = key ? Store::FindValue(*key, name) : nullptr;
   if (!value) Fail("Failed to get data for", name);
   if (value->type != ValueType::Dword) Fail("Invalid data type for", name);
@@ -117,15 +117,15 @@ int TRegistry::ReadInteger(const std::string& name) {
 }
 
 std::string TRegistry::ReadString(const std::string& name) {
-  if (!open_ || !(access_ & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
-  if (registry::IsAutostartKey(path_)) {
+  if (!m_open || !(m_access & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
+  if (registry::IsAutostartKey(m_path)) {
     std::string program;
     registry::ReadEntry(AutostartDirectory(), name, program);
     return program;
   }
   Store store;
   registry::LoadStore(RegistryStoreFile(), store);
-  const registry::Key* key = store.FindKey(path_);
+  const registry::Key* key = store.FindKey(m_path);
   const registry::Value* value = key ? Store::FindValue(*key, name) : nullptr;
   if (!value) return {};
   if (value->type == ValueType::Dword) Fail("Invalid data type for", name);
@@ -133,15 +133,15 @@ std::string TRegistry::ReadString(const std::string& name) {
 }
 
 void TRegistry::WriteInteger(const std::string& name, int value) {
-  if (!open_ || !(access_ & KEY_SET_VALUE)) Fail("Failed to set data for", name);
-  if (registry::IsAutostartKey(path_)) Fail("Failed to set data for", name);
+  if (!m_open || !(m_access & KEY_SET_VALUE)) Fail("Failed to set data for", name);
+  if (registry::IsAutostartKey(m_path)) Fail("Failed to set data for", name);
   Store store;
   LoadStatus status = registry::LoadStore(RegistryStoreFile(), store);
   registry::Value v;
   v.name = name;
   v.type = ValueType::Dword;
   v.dword = static_cast<std::uint32_t>(value);
-  Store::SetValue(store.AddKey(path_), std::move(v));
+  Store::SetValue(store.AddKey(m_path), std::move(v));
   if (!registry::SaveStore(RegistryStoreFile(), store, status))
     Fail("Failed to set data for", name);
 }
@@ -155,8 +155,8 @@ void TRegistry::WriteExpandString(const std::string& name, const std::string& va
 }
 
 void TRegistry::WriteText(const std::string& name, const std::string& value, bool expand) {
-  if (!open_ || !(access_ & KEY_SET_VALUE)) Fail("Failed to set data for", name);
-  if (registry::IsAutostartKey(path_)) {
+  if (!m_open || !(m_access & KEY_SET_VALUE)) Fail("Failed to set data for", name);
+  if (registry::IsAutostartKey(m_path)) {
     if (!registry::WriteEntry(AutostartDirectory(), name, value))
       Fail("Failed to set data for", name);
     return;
@@ -167,17 +167,17 @@ void TRegistry::WriteText(const std::string& name, const std::string& value, boo
   v.name = name;
   v.type = expand ? ValueType::ExpandSz : ValueType::Sz;
   v.text = value;
-  Store::SetValue(store.AddKey(path_), std::move(v));
+  Store::SetValue(store.AddKey(m_path), std::move(v));
   if (!registry::SaveStore(RegistryStoreFile(), store, status))
     Fail("Failed to set data for", name);
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-  if (!open_ || !(access_ & KEY_SET_VALUE)) return false;
-  if (registry::IsAutostartKey(path_)) return registry::DeleteEntry(AutostartDirectory(), name);
+  if (!m_open || !(m_access & KEY_SET_VALUE)) return false;
+  if (registry::IsAutostartKey(m_path)) return registry::DeleteEntry(AutostartDirectory(), name);
   Store store;
   LoadStatus status = registry::LoadStore(RegistryStoreFile(), store);
-  registry::Key* key = store.FindKey(path_);
+  registry::Key* key = store.FindKey(m_path);
   if (status != LoadStatus::Ok || !key || !Store::RemoveValue(*key, name)) return false;
   return registry::SaveStore(RegistryStoreFile(), store, status);
 }

@@ -50,40 +50,42 @@ void AppendQuoted(std::string& out, const std::string& s) {
 // Reads the tokens of one line: bare words and quoted strings.
 class LineReader {
  public:
-  explicit LineReader(const std::string& line) : s_(line) {}
+  explicit LineReader(const std::string& line) : m_line(line) {}
 
   bool AtEnd() {
     SkipBlanks();
-    return i_ == s_.size();
+    return m_pos == m_line.size();
   }
   bool Word(std::string& out) {
     SkipBlanks();
-    std::size_t start = i_;
-    while (i_ < s_.size() && s_[i_] != ' ' && s_[i_] != '\t' && s_[i_] != '"') ++i_;
-    out.assign(s_, start, i_ - start);
+    std::size_t start = m_pos;
+    while (m_pos < m_line.size() && m_line[m_pos] != ' ' && m_line[m_pos] != '\t' &&
+           m_line[m_pos] != '"')
+      ++m_pos;
+    out.assign(m_line, start, m_pos - start);
     return !out.empty();
   }
   bool Quoted(std::string& out) {
     SkipBlanks();
     out.clear();
-    if (i_ >= s_.size() || s_[i_] != '"') return false;
-    ++i_;
-    while (i_ < s_.size()) {
-      unsigned char c = static_cast<unsigned char>(s_[i_++]);
+    if (m_pos >= m_line.size() || m_line[m_pos] != '"') return false;
+    ++m_pos;
+    while (m_pos < m_line.size()) {
+      unsigned char c = static_cast<unsigned char>(m_line[m_pos++]);
       if (c == '"') return true;
       if (c < 0x20 || c == 0x7f) return false;
       if (c != '\\') {
         out += char(c);
         continue;
       }
-      if (i_ >= s_.size()) return false;
-      char e = s_[i_++];
+      if (m_pos >= m_line.size()) return false;
+      char e = m_line[m_pos++];
       if (e == '\\' || e == '"') {
         out += e;
-      } else if (e == 'x' && i_ + 2 <= s_.size() && HexDigit(s_[i_]) >= 0 &&
-                 HexDigit(s_[i_ + 1]) >= 0) {
-        out += char(HexDigit(s_[i_]) * 16 + HexDigit(s_[i_ + 1]));
-        i_ += 2;
+      } else if (e == 'x' && m_pos + 2 <= m_line.size() && HexDigit(m_line[m_pos]) >= 0 &&
+                 HexDigit(m_line[m_pos + 1]) >= 0) {
+        out += char(HexDigit(m_line[m_pos]) * 16 + HexDigit(m_line[m_pos + 1]));
+        m_pos += 2;
       } else {
         return false;
       }
@@ -99,10 +101,10 @@ class LineReader {
     return -1;
   }
   void SkipBlanks() {
-    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+    while (m_pos < m_line.size() && (m_line[m_pos] == ' ' || m_line[m_pos] == '\t')) ++m_pos;
   }
-  const std::string& s_;
-  std::size_t i_ = 0;
+  const std::string& m_line;
+  std::size_t m_pos = 0;
 };
 
 bool ParseDword(const std::string& word, std::uint32_t& out) {

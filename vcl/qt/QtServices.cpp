@@ -33,18 +33,18 @@ using Clock = std::chrono::steady_clock;
 // Post may be called from any thread.
 class ServiceThread {
  public:
-  explicit ServiceThread(std::size_t maxPending) : maxPending_(maxPending) {}
+  explicit ServiceThread(std::size_t maxPending) : m_maxPending(maxPending) {}
 
   // False (and the task dropped) when maxPending tasks are already waiting.
   bool Post(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (queue_.size() >= maxPending_) return false;
-    queue_.push_back(std::move(task));
-    if (!started_) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_queue.size() >= m_maxPending) return false;
+    m_queue.push_back(std::move(task));
+    if (!m_started) {
       std::thread([this] { Run(); }).detach();
-      started_ = true;
+      m_started = true;
     }
-    cv_.notify_all();
+    m_cv.notify_all();
     return true;
   }
 
@@ -52,33 +52,33 @@ class ServiceThread {
   // dropping the waiting tasks. Called when the application object goes away, so that no
   // task is inside Qt while Qt's globals are torn down.
   void Drain(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    queue_.clear();
-    cv_.wait_for(lock, limit, [this] { return !busy_; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_queue.clear();
+    m_cv.wait_for(lock, limit, [this] { return !m_busy; });
   }
 
  private:
   void Run() {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-      cv_.wait(lock, [this] { return !queue_.empty(); });
-      std::function<void()> task = std::move(queue_.front());
-      queue_.pop_front();
-      busy_ = true;
+      m_cv.wait(lock, [this] { return !m_queue.empty(); });
+      std::function<void()> task = std::move(m_queue.front());
+      m_queue.pop_front();
+      m_busy = true;
       lock.unlock();
       task();
       lock.lock();
-      busy_ = false;
-      cv_.notify_all();
+      m_busy = false;
+      m_cv.notify_all();
     }
   }
 
-  std::mutex mutex_;
-  std::condition_variable cv_;
-  std::deque<std::function<void()>> queue_;
-  const std::size_t maxPending_;
-  bool started_ = false;
-  bool busy_ = false;
+  std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::deque<std::function<void()>> m_queue;
+  const std::size_t m_maxPending;
+  bool m_started = false;
+  bool m_busy = false;
 };
 
 // Repeated requests are the same request: a few waiting are plenty while the bus is slow.

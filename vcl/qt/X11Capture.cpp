@@ -88,44 +88,44 @@ class PixelReader {
     if (visual == nullptr) return;
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))
       if (it.data->depth == depth) {
-        bitsPerPixel_ = it.data->bits_per_pixel;
-        pad_ = it.data->scanline_pad;
+        m_bitsPerPixel = it.data->bits_per_pixel;
+        m_pad = it.data->scanline_pad;
       }
-    if (bitsPerPixel_ != 16 && bitsPerPixel_ != 24 && bitsPerPixel_ != 32) return;
-    msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    if (m_bitsPerPixel != 16 && m_bitsPerPixel != 24 && m_bitsPerPixel != 32) return;
+    m_msbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
     const std::uint32_t rgb = visual->red_mask | visual->green_mask | visual->blue_mask;
-    channels_[0] = Channel(visual->blue_mask);
-    channels_[1] = Channel(visual->green_mask);
-    channels_[2] = Channel(visual->red_mask);
+    m_channels[0] = Channel(visual->blue_mask);
+    m_channels[1] = Channel(visual->green_mask);
+    m_channels[2] = Channel(visual->red_mask);
     // The bits a 32-bit visual leaves to no colour hold its alpha.
-    hasAlpha_ = depth == 32 && rgb != 0xffffffffu;
-    alpha_ = Channel(hasAlpha_ ? ~rgb : 0);
-    usable_ = visual->red_mask && visual->green_mask && visual->blue_mask;
+    m_hasAlpha = depth == 32 && rgb != 0xffffffffu;
+    m_alpha = Channel(m_hasAlpha ? ~rgb : 0);
+    m_usable = visual->red_mask && visual->green_mask && visual->blue_mask;
   }
 
-  bool Usable() const { return usable_; }
+  bool Usable() const { return m_usable; }
   // Four bytes a pixel in blue, green, red, alpha (or padding) order: the usual layout,
   // read without decoding.
   bool Plain32() const {
-    return bitsPerPixel_ == 32 && !msbFirst_ && channels_[0].mask == 0xff &&
-           channels_[1].mask == 0xff00 && channels_[2].mask == 0xff0000 &&
-           (!hasAlpha_ || alpha_.mask == 0xff000000u);
+    return m_bitsPerPixel == 32 && !m_msbFirst && m_channels[0].mask == 0xff &&
+           m_channels[1].mask == 0xff00 && m_channels[2].mask == 0xff0000 &&
+           (!m_hasAlpha || m_alpha.mask == 0xff000000u);
   }
-  bool HasAlpha() const { return hasAlpha_; }
+  bool HasAlpha() const { return m_hasAlpha; }
   std::size_t RowBytes(int width) const {
-    const std::size_t bits = static_cast<std::size_t>(width) * bitsPerPixel_;
-    return (bits + pad_ - 1) / pad_ * pad_ / 8;
+    const std::size_t bits = static_cast<std::size_t>(width) * m_bitsPerPixel;
+    return (bits + m_pad - 1) / m_pad * m_pad / 8;
   }
 
   // Blue, green, red and alpha (255 where the visual has none) of pixel x of a row.
   void Read(const std::uint8_t* row, int x, std::uint8_t out[4]) const {
-    const int bytes = bitsPerPixel_ / 8;
+    const int bytes = m_bitsPerPixel / 8;
     const std::uint8_t* p = row + static_cast<std::size_t>(x) * bytes;
     std::uint32_t v = 0;
     for (int i = 0; i < bytes; ++i)
-      v |= static_cast<std::uint32_t>(p[i]) << (8 * (msbFirst_ ? bytes - 1 - i : i));
-    for (int c = 0; c < 3; ++c) out[c] = channels_[c].Value(v);
-    out[3] = hasAlpha_ ? alpha_.Value(v) : 255;
+      v |= static_cast<std::uint32_t>(p[i]) << (8 * (m_msbFirst ? bytes - 1 - i : i));
+    for (int c = 0; c < 3; ++c) out[c] = m_channels[c].Value(v);
+    out[3] = m_hasAlpha ? m_alpha.Value(v) : 255;
   }
 
  private:
@@ -145,9 +145,9 @@ class PixelReader {
     std::uint32_t max = 0;
   };
 
-  int bitsPerPixel_ = 0, pad_ = 32;
-  bool msbFirst_ = false, hasAlpha_ = false, usable_ = false;
-  Channel channels_[3], alpha_;
+  int m_bitsPerPixel = 0, m_pad = 32;
+  bool m_msbFirst = false, m_hasAlpha = false, m_usable = false;
+  Channel m_channels[3], m_alpha;
 };
 
 const xcb_visualtype_t* FindVisual(const xcb_setup_t* setup, xcb_visualid_t id) {

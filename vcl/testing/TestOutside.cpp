@@ -2,12 +2,12 @@
 
 namespace vcl {
 
-TestOutside::TestOutside() : previous_(OutsideInstalled() ? &outside() : nullptr) {
+TestOutside::TestOutside() : m_previous(OutsideInstalled() ? &outside() : nullptr) {
   SetOutside(this);
 }
 
 TestOutside::~TestOutside() {
-  SetOutside(previous_);
+  SetOutside(m_previous);
 }
 
 std::vector<std::string> TestOutside::Texts(const std::string& kind) const {
@@ -85,13 +85,13 @@ std::string TestOutside::ConfigHome() {
 }
 
 bool TestOutside::RaiseThreadPriority(long tid, int nice) {
-  if (std::this_thread::get_id() == owner_)
+  if (std::this_thread::get_id() == m_owner)
     events.push_back({"RaisePriority", std::to_string(tid) + " " + std::to_string(nice)});
   return priorityServiceGrants;
 }
 
 void TestOutside::ThreadCalled(TThreadCall call, std::uintptr_t thread, std::int64_t value) {
-  if (std::this_thread::get_id() != owner_) return;
+  if (std::this_thread::get_id() != m_owner) return;
   const std::string h = std::to_string(thread);
   switch (call) {
     case TThreadCall::Create:

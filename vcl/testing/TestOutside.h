@@ -73,8 +73,8 @@ class TestOutside : public Outside {
   void ThreadCalled(TThreadCall call, std::uintptr_t thread, std::int64_t value) override;
 
  private:
-  Outside* previous_;
-  const std::thread::id owner_ = std::this_thread::get_id();
+  Outside* m_previous;
+  const std::thread::id m_owner = std::this_thread::get_id();
 };
 
 }  // namespace vcl

@@ -91,4 +91,14 @@ const char* StopRequestText() {
   return "Ctrl+C or Ctrl+Break";
 }
 
+bool EnableTerminalEscapes(bool standardError) {
+  // Windows 10 and later; older consoles refuse the mode and print escapes as text.
+  constexpr DWORD kVirtualTerminalProcessing = 0x0004;  // ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  HANDLE h = GetStdHandle(standardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (!GetConsoleMode(h, &mode)) return false;
+  if (mode & kVirtualTerminalProcessing) return true;
+  return SetConsoleMode(h, mode | kVirtualTerminalProcessing) != 0;
+}
+
 }  // namespace vcl

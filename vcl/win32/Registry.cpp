@@ -115,7 +115,7 @@ std::string AutostartDirectory() {
 }
 
 std::string TRegistry::Resolve(const std::string& key) const {
-  if (open_ && (key.empty() || key[0] != '\\')) return Normalize(path_ + "\\" + key);
+  if (m_open && (key.empty() || key[0] != '\\')) return Normalize(m_path + "\\" + key);
   return Normalize(key);
 }
 
@@ -125,16 +125,16 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   if (path.empty()) return false;
   Key opened(path, KEY_QUERY_VALUE, canCreate);
   if (!opened) return false;
-  open_ = true;
-  path_ = std::move(path);
-  access_ = Access;
+  m_open = true;
+  m_path = std::move(path);
+  m_access = Access;
   return true;
 }
 
 void TRegistry::CloseKey() {
-  open_ = false;
-  path_.clear();
-  access_ = 0;
+  m_open = false;
+  m_path.clear();
+  m_access = 0;
 }
 
 bool TRegistry::KeyExists(const std::string& key) {
@@ -144,10 +144,10 @@ bool TRegistry::KeyExists(const std::string& key) {
 }
 
 TRegDataType TRegistry::GetDataType(const std::string& name) {
-  if (!open_ || !(access_ & KEY_QUERY_VALUE)) return rdUnknown;
+  if (!m_open || !(m_access & KEY_QUERY_VALUE)) return rdUnknown;
   DWORD type = 0;
   std::vector<BYTE> data;
-  if (!Query(path_, name, type, data)) return rdUnknown;
+  if (!Query(m_path, name, type, data)) return rdUnknown;
   switch (type) {
     case REG_DWORD:
       return rdInteger;
@@ -165,10 +165,10 @@ bool TRegistry::ValueExists(const std::string& name) {
 }
 
 int TRegistry::ReadInteger(const std::string& name) {
-  if (!open_ || !(access_ & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
+  if (!m_open || !(m_access & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
   DWORD type = 0;
   std::vector<BYTE> data;
-  if (!Query(path_, name, type, data)) Fail("Failed to get data for", name);
+  if (!Query(m_path, name, type, data)) Fail("Failed to get data for", name);
   if (type != REG_DWORD || data.size() != 4) Fail("Invalid data type for", name);
   DWORD value;
   CopyMemory(&value, data.data(), 4);
@@ -176,21 +176,21 @@ int TRegistry::ReadInteger(const std::string& name) {
 }
 
 std::string TRegistry::ReadString(const std::string& name) {
-  if (!open_ || !(access_ & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
+  if (!m_open || !(m_access & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
   DWORD type = 0;
   std::vector<BYTE> data;
-  if (!Query(path_, name, type, data)) return {};
+  if (!Query(m_path, name, type, data)) return {};
   if (type != REG_SZ && type != REG_EXPAND_SZ) Fail("Invalid data type for", name);
   std::string text = TextOf(data);
-  if (IsRunKey(path_) && text.size() >= 2 && text.front() == '"' && text.back() == '"')
+  if (IsRunKey(m_path) && text.size() >= 2 && text.front() == '"' && text.back() == '"')
     text = text.substr(1, text.size() - 2);
   return text;
 }
 
 void TRegistry::WriteInteger(const std::string& name, int value) {
-  if (!open_ || !(access_ & KEY_SET_VALUE)) Fail("Failed to set data for", name);
+  if (!m_open || !(m_access & KEY_SET_VALUE)) Fail("Failed to set data for", name);
   DWORD dword = static_cast<DWORD>(value);
-  if (!Set(path_, name, REG_DWORD, &dword, sizeof dword)) Fail("Failed to set data for", name);
+  if (!Set(m_path, name, REG_DWORD, &dword, sizeof dword)) Fail("Failed to set data for", name);
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
@@ -202,19 +202,19 @@ void TRegistry::WriteExpandString(const std::string& name, const std::string& va
 }
 
 void TRegistry::WriteText(const std::string& name, const std::string& value, bool expand) {
-  if (!open_ || !(access_ & KEY_SET_VALUE)) Fail("Failed to set data for", name);
+  if (!m_open || !(m_access & KEY_SET_VALUE)) Fail("Failed to set data for", name);
   std::string text = value;
-  if (IsRunKey(path_) && !(text.size() >= 2 && text.front() == '"' && text.back() == '"'))
+  if (IsRunKey(m_path) && !(text.size() >= 2 && text.front() == '"' && text.back() == '"'))
     text = '"' + text + '"';
   const std::wstring wide = win32::Widen(text);
-  if (!Set(path_, name, expand ? REG_EXPAND_SZ : REG_SZ, wide.c_str(),
+  if (!Set(m_path, name, expand ? REG_EXPAND_SZ : REG_SZ, wide.c_str(),
            DWORD((wide.size() + 1) * sizeof(wchar_t))))
     Fail("Failed to set data for", name);
 }
 
 bool TRegistry::DeleteValue(const std::string& name) {
-  if (!open_ || !(access_ & KEY_SET_VALUE)) return false;
-  Key key(path_, KEY_SET_VALUE, false);
+  if (!m_open || !(m_access & KEY_SET_VALUE)) return false;
+  Key key(m_path, KEY_SET_VALUE, false);
   return key && RegDeleteValueW(key.get(), win32::Widen(name).c_str()) == ERROR_SUCCESS;
 }
 

@@ -24,34 +24,34 @@ TThread::TThread(bool CreateSuspended) {
   DWORD id = 0;
   HANDLE h = CreateThread(nullptr, 0, &Start::Routine, this, CREATE_SUSPENDED, &id);
   if (!h) throw Exception("Thread creation error: " + std::to_string(GetLastError()));
-  thread_ = std::uintptr_t(h);
-  handle_ = THandle(h);
-  published_ = true;
-  outside().ThreadCalled(TThreadCall::Create, handle_, 0);
+  m_thread = std::uintptr_t(h);
+  m_handle = THandle(h);
+  m_published = true;
+  outside().ThreadCalled(TThreadCall::Create, m_handle, 0);
 }
 
 TThread::~TThread() {
   Terminate();
-  HANDLE h = reinterpret_cast<HANDLE>(thread_);
+  HANDLE h = reinterpret_cast<HANDLE>(m_thread);
   if (GetThreadId(h) != GetCurrentThreadId()) WaitForSingleObject(h, INFINITE);
   CloseHandle(h);
 }
 
 void TThread::Resume() {
-  outside().ThreadCalled(TThreadCall::Resume, handle_, 0);
+  outside().ThreadCalled(TThreadCall::Resume, m_handle, 0);
   Release();
 }
 
 void TThread::Terminate() {
-  terminated_.store(true, std::memory_order_release);
+  m_terminated.store(true, std::memory_order_release);
   Release();
 }
 
 void TThread::Release() {
-  std::lock_guard<std::mutex> hold(gate_);
-  if (released_) return;
-  released_ = true;
-  ResumeThread(reinterpret_cast<HANDLE>(thread_));
+  std::lock_guard<std::mutex> hold(m_gate);
+  if (m_released) return;
+  m_released = true;
+  ResumeThread(reinterpret_cast<HANDLE>(m_thread));
 }
 
 void* TThread::Run(void* self) {
@@ -63,7 +63,7 @@ void* TThread::Run(void* self) {
       // An exception cannot leave a thread; like a fault, it just ends Execute.
     }
   }
-  t->ended_.store(true, std::memory_order_release);
+  t->m_ended.store(true, std::memory_order_release);
   return nullptr;
 }
 
