@@ -50,9 +50,12 @@ focus-animation=none
 EOF
   mkdir -p "$E2E_DIR/shots"
   WESTON_SOCKET=wayland-dravenkel-test
+  # As a window of the virtual screen, weston leaves a margin where the pointer can leave it.
+  local size="--width=1024 --height=768"
+  [ "$backend" = headless ] || size="--width=960 --height=720"
+  # shellcheck disable=SC2086
   e2e_background --name weston weston --backend="$backend-backend.so" --use-pixman \
-    --socket="$WESTON_SOCKET" --width=1024 --height=768 --debug \
-    --config="$E2E_DIR/weston.ini" "$@"
+    --socket="$WESTON_SOCKET" $size --debug --config="$E2E_DIR/weston.ini" "$@"
   WESTON_PID=$E2E_BACKGROUND_PID
   export WAYLAND_DISPLAY=$WESTON_SOCKET
   # Up once a screenshot shows the desktop.
@@ -70,7 +73,7 @@ EOF
   if [ "$backend" = x11 ]; then
     # The pointer's screen coordinates are the compositor's only where its window lies at
     # the top left of the virtual screen; the pointer reaches it once the window is shown.
-    [ "$(xwininfo -root -tree | grep -c 'Weston Compositor.*1024x768+0+0')" = 1 ] ||
+    [ "$(xwininfo -root -tree | grep -c 'Weston Compositor.*960x720+0+0')" = 1 ] ||
       e2e_fail "weston's window is not at the top left of the virtual screen"
     local id
     id=$(xwininfo -root -tree | awk '/Weston Compositor/ { print $1; exit }')
@@ -79,6 +82,8 @@ EOF
       [ $SECONDS -lt $deadline ] || e2e_fail "weston's window is not shown on the virtual screen"
       sleep 0.1
     done
+    # The pointer enters weston's window from outside it, once it is shown.
+    xdotool mousemove --sync 1000 750
   fi
 }
 

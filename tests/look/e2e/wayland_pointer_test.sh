@@ -4,13 +4,6 @@
 # the window by the drag (the compositor moves it), and the window takes clicks after it;
 # About grows the window and shrinks it back, leaving no stale pixels on the desktop; Close
 # ends the program with the log's last line.
-#
-# Not one of the tests ctest runs (their names end in _test.sh): in about one start in five
-# on a busy machine weston's X11 backend passes no pointer event to the program (and draws no
-# cursor), and the run fails at its first pointer step. Run it by hand, inside the mock-logind harness
-# with the look tests' environment:
-#   tests/support/mock-logind -- env DRAVENKEL_EXE=... DRAVENKEL_DATA=... E2E_ARTIFACTS=...
-#     bash tests/look/e2e/wayland_pointer.sh
 here=$(dirname "$0")
 source "$here/../../e2e/harness.sh"
 source "$here/look.sh"
@@ -52,7 +45,7 @@ e2e_log "ok: About's face is lime under the pointer ($lime lime pixels)"
 # window starts wherever weston puts it: drag the other way where there is no room).
 dx=-100 dy=50
 [ $L -ge 110 ] || dx=100
-[ $((T + H + 60)) -le 768 ] || dy=-50
+[ $((T + H + 60)) -le 720 ] || dy=-50
 # The compositor moves the window once the program has handed it the move: until then the
 # pointer's motion goes to the program. The pointer steps to the end, then nudges there
 # until the window has followed; only then is the button released.
