@@ -289,17 +289,19 @@ class TUnattendedRun : public TRunState {
   TRunReport m_report;
 };
 
-// Fails, naming the file and the reason, when an output file's folder cannot be written:
-// better at once than after a run of hours.
+// Fails, naming the file and the reason, when an output cannot be written (better at once
+// than after a run of hours): the report and the metrics are renamed into place, so their
+// folder must take a new file; the events are appended, so their file must open for that
+// (created when missing, as the start record would create it).
 bool OutputsWritable(const TCommandLine& options) {
-  for (const std::string* file : {&options.ReportFile, &options.MetricsFile, &options.EventsFile}) {
-    std::string error;
-    if (!file->empty() && !vcl::FolderWritable(*file, &error)) {
-      std::fprintf(stderr, "Dravenkel: %s\n", error.c_str());
-      return false;
-    }
-  }
-  return true;
+  std::string error;
+  for (const std::string* file : {&options.ReportFile, &options.MetricsFile})
+    if (!file->empty() && !vcl::FolderWritable(*file, &error)) break;
+  if (error.empty() && !options.EventsFile.empty())
+    vcl::AppendToFile(options.EventsFile, "", &error);
+  if (error.empty()) return true;
+  std::fprintf(stderr, "Dravenkel: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace

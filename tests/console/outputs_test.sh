@@ -102,7 +102,8 @@ for case in "TERM 10s 3" "INT - 0"; do
   "$exe" "${args[@]}" >/dev/null 2>"$out/stderr" &
   run=$!
   pids+=("$run")
-  wait_for "$out/stopped.jsonl"  # the start record: the run now waits for the signal
+  # The start record: from here on the run takes a signal as its stop request.
+  wait_for "$out/stopped.jsonl" '"event":"start"'
   kill -s "$signal" "$run"
   status=0
   wait "$run" || status=$?
@@ -155,12 +156,15 @@ check_events "$out/nodata.jsonl" "
 assert [x['event'] for x in e] == ['start', 'end'] and e[1]['exit_code'] == 2, e
 "
 
-# An output folder that cannot be written is a usage error before anything runs.
-status=0
-"$exe" --no-window --duration 1s --report "$work/no-such-folder/r.json" >/dev/null \
-  2>"$out/stderr" || status=$?
-[ "$status" = 64 ] || fail "unwritable --report folder: exit $status"
-grep -q 'no-such-folder' "$out/stderr" || fail "no reason given: $(cat "$out/stderr")"
+# An output that cannot be written is a usage error before anything runs.
+for option in --report --metrics --events; do
+  status=0
+  "$exe" --no-window --duration 1s "$option" "$work/no-such-folder/file" >/dev/null \
+    2>"$out/stderr" || status=$?
+  [ "$status" = 64 ] || fail "$option in a missing folder: exit $status"
+  grep -q 'no-such-folder/file: No such file or directory\|no-such-folder: No such file' \
+    "$out/stderr" || fail "$option: no reason given: $(cat "$out/stderr")"
+done
 
 # The report and the metrics file only ever appear whole: during a run neither is opened for
 # writing under its own name (each is renamed into place); and a run killed with SIGKILL
