@@ -18,7 +18,7 @@ enum TExitCode : int {
   ExitDataInvalid = 2,   // a reference data file was missing or not valid: nothing was checked
   ExitStoppedEarly = 3,  // stopped before the requested duration, no error counted
   ExitNotStarted = 4,    // the check workers could not be started: nothing was checked
-  ExitUsage = 64,        // the command line could not be used, or an output file's folder
+  ExitUsage = 64,        // the command line could not be used, or an output file
 };
 
 // Which program reads the command line.

@@ -91,6 +91,7 @@ class TUnattendedRun : public TRunState {
   void Begin() {
     m_report.Version = ProgramVersion();
     m_report.Host = vcl::HostName();
+    m_begin = Clock::now();
     m_report.StartUnix = m_report.EndUnix = UnixNow();
     m_report.DurationRequestedSeconds = m_options.DurationSeconds;
     m_report.CpusOnline = vcl::OnlineProcessorCount();
@@ -131,9 +132,8 @@ class TUnattendedRun : public TRunState {
   // --stop-on-error, an error is counted. Returns what ended the run: "duration", the stop
   // request's name or "error".
   std::string Monitor() {
-    const Clock::time_point metricsStart = m_start;
     Clock::time_point nextTick = m_start, nextStatus = m_start,
-                      nextMetrics = metricsStart + std::chrono::seconds(kMetricsSeconds);
+                      nextMetrics = m_start + std::chrono::seconds(kMetricsSeconds);
     for (;;) {
       const Clock::time_point now = Clock::now();
       if (m_options.DurationSeconds &&
@@ -171,7 +171,8 @@ class TUnattendedRun : public TRunState {
     if (tick.ChangedWorkers != 0) m_anyError = true;
     m_totals = tick.Totals;
     if (tick.ChangedWorkers == 0) return;
-    const double seconds = SecondsRun();
+    // Seconds after the report's start (loading the data came first).
+    const double seconds = std::chrono::duration<double>(Clock::now() - m_begin).count();
     const std::int64_t now = UnixNow();
     for (TCheckKind kind : CheckKinds)
       for (TProcessorReport& row : m_report.Processors) {
@@ -277,6 +278,7 @@ class TUnattendedRun : public TRunState {
 
   const TCommandLine& m_options;
   std::FILE* const m_status;  // where the status lines go: standard error with --json
+  Clock::time_point m_begin;  // the report's start, before the data is loaded
   Clock::time_point m_start;  // when the workers started; unset before
   TErrorTotals m_totals;
   std::int32_t m_lastTotal = 0;
@@ -289,17 +291,19 @@ class TUnattendedRun : public TRunState {
   TRunReport m_report;
 };
 
-// Fails, naming the file and the reason, when an output file's folder cannot be written:
-// better at once than after a run of hours.
+// Fails, naming the file and the reason, when an output cannot be written (better at once
+// than after a run of hours): the report and the metrics are renamed into place, so their
+// folder must take a new file; the events are appended, so their file must open for that
+// (created when missing, as the start record would create it).
 bool OutputsWritable(const TCommandLine& options) {
-  for (const std::string* file : {&options.ReportFile, &options.MetricsFile, &options.EventsFile}) {
-    std::string error;
-    if (!file->empty() && !vcl::FolderWritable(*file, &error)) {
-      std::fprintf(stderr, "Dravenkel: %s\n", error.c_str());
-      return false;
-    }
-  }
-  return true;
+  std::string error;
+  for (const std::string* file : {&options.ReportFile, &options.MetricsFile})
+    if (!file->empty() && !vcl::FolderWritable(*file, &error)) break;
+  if (error.empty() && !options.EventsFile.empty())
+    vcl::AppendToFile(options.EventsFile, "", &error);
+  if (error.empty()) return true;
+  std::fprintf(stderr, "Dravenkel: %s\n", error.c_str());
+  return false;
 }
 
 }  // namespace

@@ -69,12 +69,44 @@ bool Compare(Value expected, Value result, std::atomic<std::int32_t>& errors) {
   return true;
 }
 
+// Whether `injection` skips the comparison due now, as a corrupted countdown would (a test's
+// way to make a pass compare less). The workers' TNoInjection has no SkipComparison: for them
+// this is false at compile time.
+template <class Injection>
+bool SkipComparison(Injection& injection) {
+  if constexpr (requires { injection.SkipComparison(); })
+    return injection.SkipComparison();
+  else
+    return false;
+}
+
+// A value of the worker's header read afresh from memory, not from a copy the loop holds.
+inline std::uint32_t FreshRead(const std::uint32_t& value) {
+  return *static_cast<const volatile std::uint32_t*>(&value);
+}
+
+// Whether a pass that ran to iteration `ranTo` with its cursor at `cursor` did what the
+// header asks: ran exactly Iterations iterations and compared every pair the table holds for
+// them (2 values each, ceil(Iterations / Stride) pairs). A fault in the loop's own
+// bookkeeping (its index, its count, the stride, the countdown to the next comparison, the
+// cursor) would otherwise end a pass early or skip comparisons unnoticed. Checked once a pass,
+// never inside its loop.
+template <class Value>
+bool PassAccountedFor(const TCheckWorker<Value>& w, std::uint32_t ranTo, std::uint32_t cursor) {
+  const std::uint32_t iterations = FreshRead(w.Iterations), stride = FreshRead(w.Stride);
+  if (iterations == 0) return ranTo == 0 && cursor == 0;
+  if (stride == 0) return false;
+  return ranTo == iterations && cursor == 2 * ((std::uint64_t(iterations) + stride - 1) / stride);
+}
+
 // Runs one pass of `w`'s check on the calling thread: from x = y = `start`, Iterations
 // calls of `step(x, y, A, B, p, q)` (false: a fault), comparing p and q of every
 // Stride-th iteration with the table, asking `stopRequested()` after every iteration and
 // leaving after the first true. Leaves Cursor 0 unless the pass faults. A pass that would
-// compare with Stride 0 or without a table faults before its first iteration. `injection`
-// may begin the pass at a later iteration (TNoInjection in Recurrence.h).
+// compare with Stride 0 or without a table faults before its first iteration, and one that
+// ran to its end without the iterations and comparisons its header asks for
+// (PassAccountedFor) faults at its end. `injection` may begin the pass at a later iteration
+// (TNoInjection in Recurrence.h) or, in tests, skip a comparison (SkipComparison).
 //
 // `faulted(x, y)` reports a fault that `step` left pending instead of returning false (the
 // x87 unit's sticky flags: reading them waits for every operation under way, so a healthy
@@ -102,9 +134,10 @@ TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, FaultFn faulted
     untilCheck = (stride - first % stride) % stride;
   }
   bool stopped = false;
-  for (std::uint32_t i = first; i < iterations; ++i) {
+  std::uint32_t i = first;
+  for (; i < iterations; ++i) {
     if (!step(x, y, A, B, p, q)) return TPassEnd::Faulted;
-    if (untilCheck == 0) {
+    if (untilCheck == 0 && !SkipComparison(injection)) {
       const Value expectedP = reference[cursor], expectedQ = reference[cursor + 1];
       if (expectedP != p || expectedQ != q) [[unlikely]] {
         // A pending fault explains the mismatch: it ends the pass and is not counted as one.
@@ -123,6 +156,7 @@ TPassEnd RunPass(TCheckWorker<Value>& w, Value start, Step step, FaultFn faulted
     }
   }
   if (faulted(x, y)) return TPassEnd::Faulted;
+  if (!stopped && !PassAccountedFor(w, i, cursor)) return TPassEnd::Faulted;
   w.Cursor = 0;
   return stopped ? TPassEnd::Stopped : TPassEnd::Completed;
 }

@@ -51,10 +51,13 @@ e = [json.loads(line) for line in open(sys.argv[1]).read().splitlines()]
 exec(sys.argv[2])
 EOF
 }
-# wait_for FILE: until FILE exists (the program writes it once its run has started).
+# wait_for FILE [PATTERN]: until FILE exists (and has a line matching PATTERN).
 wait_for() {
-  for _ in $(seq 300); do [ -e "$1" ] && return 0; sleep 0.1; done
-  fail "$1 never appeared"
+  for _ in $(seq 300); do
+    [ -e "$1" ] && { [ $# = 1 ] || grep -q "$2" "$1"; } && return 0
+    sleep 0.1
+  done
+  fail "$1 never appeared${2:+ with $2}: $(cat "$1" 2>/dev/null)"
 }
 
 online=$(getconf _NPROCESSORS_ONLN)
@@ -96,8 +99,14 @@ for case in "TERM 10s 3" "INT - 0"; do
   args=(--no-window --report "$out/stopped.json" --events "$out/stopped.jsonl")
   [ "$duration" = - ] || args+=(--duration "$duration")
   rm -f "$out/stopped.json" "$out/stopped.jsonl"
+  "$exe" "${args[@]}" >/dev/null 2>"$out/stderr" &
+  run=$!
+  pids+=("$run")
+  # The start record: from here on the run takes a signal as its stop request.
+  wait_for "$out/stopped.jsonl" '"event":"start"'
+  kill -s "$signal" "$run"
   status=0
-  timeout --preserve-status -s "$signal" 2 "$exe" "${args[@]}" >/dev/null 2>"$out/stderr" || status=$?
+  wait "$run" || status=$?
   [ "$status" = "$expected" ] || fail "SIG$signal, --duration $duration: exit $status"
   check_json "$out/stopped.json" "
 assert (r['ended_by'], r['exit_code']) == ('SIG$signal', $expected), r
@@ -147,12 +156,15 @@ check_events "$out/nodata.jsonl" "
 assert [x['event'] for x in e] == ['start', 'end'] and e[1]['exit_code'] == 2, e
 "
 
-# An output folder that cannot be written is a usage error before anything runs.
-status=0
-"$exe" --no-window --duration 1s --report "$work/no-such-folder/r.json" >/dev/null \
-  2>"$out/stderr" || status=$?
-[ "$status" = 64 ] || fail "unwritable --report folder: exit $status"
-grep -q 'no-such-folder' "$out/stderr" || fail "no reason given: $(cat "$out/stderr")"
+# An output that cannot be written is a usage error before anything runs.
+for option in --report --metrics --events; do
+  status=0
+  "$exe" --no-window --duration 1s "$option" "$work/no-such-folder/file" >/dev/null \
+    2>"$out/stderr" || status=$?
+  [ "$status" = 64 ] || fail "$option in a missing folder: exit $status"
+  grep -q 'no-such-folder/file: No such file or directory\|no-such-folder: No such file' \
+    "$out/stderr" || fail "$option: no reason given: $(cat "$out/stderr")"
+done
 
 # The report and the metrics file only ever appear whole: during a run neither is opened for
 # writing under its own name (each is renamed into place); and a run killed with SIGKILL
@@ -164,7 +176,7 @@ watcher=$!
 pids+=("$watcher")
 for _ in $(seq 100); do grep -q watching "$work/inotify" && break; sleep 0.1; done
 grep -q watching "$work/inotify" || fail "the folder watcher did not start"
-"$exe" --no-window --duration 6s --report "$out/report.json" --metrics "$out/dravenkel.prom" \
+"$exe" --no-window --duration 2s --report "$out/report.json" --metrics "$out/dravenkel.prom" \
   --events "$out/events.jsonl" >/dev/null 2>&1 || fail "watched run failed"
 kill -TERM "$watcher"
 wait "$watcher" || true
@@ -174,9 +186,9 @@ for name in report.json dravenkel.prom; do
     fail "$name was written in place: $(cat "$work/inotify")"
   fi
 done
-# At the start, at 5 s and at the end.
-[ "$(grep -cx 'MOVED_TO dravenkel.prom' "$work/inotify")" -ge 3 ] ||
-  fail "the metrics were not rewritten during the run: $(cat "$work/inotify")"
+# At the start and at the end.
+[ "$(grep -cx 'MOVED_TO dravenkel.prom' "$work/inotify")" -ge 2 ] ||
+  fail "the metrics were not written at the start and the end: $(cat "$work/inotify")"
 check_json "$out/report.json" "assert r['exit_code'] == 0, r"
 cp "$out/report.json" "$out/previous.json"
 
@@ -184,7 +196,8 @@ cp "$out/report.json" "$out/previous.json"
   --events "$out/events.jsonl" >/dev/null 2>&1 &
 run=$!
 pids+=("$run")
-wait_for "$out/killed.prom"
+# Killed once the metrics were rewritten while the run went on (after 5 s, with passes).
+wait_for "$out/killed.prom" '^dravenkel_passes_total{cpu="[0-9]*",check="float"} [1-9]'
 kill -KILL "$run"
 wait "$run" 2>/dev/null || true
 cmp -s "$out/report.json" "$out/previous.json" || fail "SIGKILL changed the report"
@@ -192,6 +205,7 @@ check_events "$out/events.jsonl" "
 assert [x['event'] for x in e] == ['start', 'end', 'start'], e
 "
 grep -qx 'dravenkel_running 1' "$out/killed.prom" || fail "killed run: $(cat "$out/killed.prom")"
+if grep -q '^dravenkel_last_run' "$out/killed.prom"; then fail "killed run ended: $(cat "$out/killed.prom")"; fi
 
 # node_exporter's textfile collector scrapes the metrics of a finished run on 127.0.0.1: no
 # scrape error, every dravenkel_ metric there, nothing about the file in its log (which alone
@@ -209,7 +223,11 @@ for _ in 1 2 3; do
   pids+=("$exporter_pid")
   : >"$out/scrape"
   for _ in $(seq 100); do
-    curl -sf "http://127.0.0.1:$port/metrics" >"$out/scrape" 2>/dev/null && break
+    # Straight to 127.0.0.1, whatever proxy the environment names.
+    python3 -c 'import sys, urllib.request as u
+opener = u.build_opener(u.ProxyHandler({}))
+sys.stdout.write(opener.open(sys.argv[1], timeout=5).read().decode())' \
+      "http://127.0.0.1:$port/metrics" >"$out/scrape" 2>/dev/null && break
     kill -0 "$exporter_pid" 2>/dev/null || break
     sleep 0.1
   done

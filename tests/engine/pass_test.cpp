@@ -23,9 +23,11 @@ struct FloatKind {
   static std::vector<Value> Table(std::uint32_t iterations, std::uint32_t stride) {
     return FloatTable({iterations, stride, A, B});
   }
-  static TPassEnd Pass(Worker& w, const std::function<bool()>& stop) {
+  template <class Injection = TNoInjection>
+  static TPassEnd Pass(Worker& w, const std::function<bool()>& stop,
+                       Injection&& injection = Injection()) {
     TCheckArithmetic unit;
-    return FloatPass(w, stop);
+    return FloatPass(w, stop, injection);
   }
 };
 
@@ -37,7 +39,11 @@ struct IntKind {
   static std::vector<Value> Table(std::uint32_t iterations, std::uint32_t stride) {
     return IntTable({iterations, stride, A, B});
   }
-  static TPassEnd Pass(Worker& w, const std::function<bool()>& stop) { return IntPass(w, stop); }
+  template <class Injection = TNoInjection>
+  static TPassEnd Pass(Worker& w, const std::function<bool()>& stop,
+                       Injection&& injection = Injection()) {
+    return IntPass(w, stop, injection);
+  }
 };
 
 template <class Kind>
@@ -138,6 +144,69 @@ TYPED_TEST(Pass, AStopEndsThePassAfterTheIterationUnderWay) {
     EXPECT_EQ(iterations, stopAt);
     EXPECT_EQ(this->w.Cursor, 0);
   }
+}
+
+// Skips the comparison numbered Skip (0: the first), as a corrupted countdown to the next
+// comparison would: the countdown wraps around and the pass compares nothing more.
+struct TSkipComparison : TNoInjection {
+  std::uint32_t Skip;
+  std::uint32_t Seen = 0;
+  bool SkipComparison() { return Seen++ == Skip; }
+};
+
+// A pass whose bookkeeping went wrong (comparisons skipped; an end at another iteration count
+// than the header's, or a comparison count its stride does not give) ends as a fault does,
+// and the worker's run counts it as its one error. A stopped pass is not held to it.
+TYPED_TEST(Pass, APassThatSkippedComparisonsOrEndedElsewhereCountsOneError) {
+  struct Case {
+    const char* name;
+    std::int64_t skip;           // comparison skipped (-1: none)
+    std::uint32_t iterationsTo;  // the header's count changed to this mid-pass (0: kept)
+    std::uint32_t strideTo;      // the header's stride changed to this mid-pass (0: kept)
+    TPassEnd end;
+  } cases[] = {
+      {"every comparison made", -1, 0, 0, TPassEnd::Completed},
+      {"the first skipped", 0, 0, 0, TPassEnd::Faulted},
+      {"one in the middle skipped", 4, 0, 0, TPassEnd::Faulted},
+      {"the last skipped", 9, 0, 0, TPassEnd::Faulted},
+      {"the header's count is not where the loop ended", -1, 29, 0, TPassEnd::Faulted},
+      {"the comparisons are not the header's stride's", -1, 0, 4, TPassEnd::Faulted},
+  };
+  const auto table = TypeParam::Table(30, 3);  // 10 comparisons
+  for (const Case& c : cases) {
+    typename TypeParam::Worker w(true);  // a fresh one: the run below ends Terminated
+    w.Reference = table.data();
+    w.Iterations = 30;
+    w.Stride = 3;
+    w.SeedA = TypeParam::A;
+    w.SeedB = TypeParam::B;
+    int polls = 0;
+    const auto stop = [&] {
+      if (++polls == 15) {
+        if (c.iterationsTo) w.Iterations = c.iterationsTo;
+        if (c.strideTo) w.Stride = c.strideTo;
+      }
+      return false;
+    };
+    TSkipComparison skip;
+    skip.Skip = c.skip < 0 ? ~0u : std::uint32_t(c.skip);
+    RunPasses(w, [&] {
+      const TPassEnd end = TypeParam::Pass(w, stop, skip);
+      EXPECT_EQ(end, c.end) << c.name;
+      w.Terminate();  // one pass
+      return end;
+    });
+    EXPECT_EQ(w.Errors, c.end == TPassEnd::Faulted ? 1 : 0) << c.name;
+    EXPECT_EQ(w.Finished, c.end != TPassEnd::Faulted) << c.name;
+  }
+  // A stop part-way compared less by design: no error.
+  this->Use(TypeParam::Table(30, 3), 30, 3);
+  TSkipComparison skip;
+  skip.Skip = 2;
+  int polls = 0;
+  EXPECT_EQ(TypeParam::Pass(
+                this->w, [&] { return ++polls == 20; }, skip),
+            TPassEnd::Stopped);
 }
 
 TYPED_TEST(Pass, ZeroIterationsRunNothingAndNeedNoTable) {

@@ -30,10 +30,6 @@ fail() {
 }
 
 fleet_program "$work"
-"$work/bin/dravenkel-cli" --help 2>&1 | grep -q -- --metrics || {
-  echo "SKIPPED: the program has no --metrics"
-  exit 77
-}
 ip link set lo up
 mkdir -p "$work/textfile" "$work/good"
 cp "$DRAVENKEL_DATA/fF.dat" "$DRAVENKEL_DATA/fI.dat" "$work/good/"

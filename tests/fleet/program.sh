@@ -2,8 +2,7 @@
 #   fleet_program DIR
 # DRAVENKEL_CLI (the headless executable) when it was built, else DRAVENKEL_EXE run with
 # --no-window; a copy, with the reference data beside it, so that its log stays in DIR.
-# A program without the run report (--report) cannot be screened with: the test is skipped
-# (exit 77).
+# Fails the test when the program lacks an output the integrations read.
 fleet_program() {
   local bin=$1/bin
   mkdir -p "$bin"
@@ -15,10 +14,13 @@ fleet_program() {
     printf '#!/bin/sh\nexec "%s" --no-window "$@"\n' "$bin/Dravenkel" >"$bin/dravenkel-cli"
     chmod +x "$bin/dravenkel-cli"
   fi
-  if ! "$bin/dravenkel-cli" --help 2>&1 | grep -q -- '--report'; then
-    echo "SKIPPED: the program has no --report"
-    exit 77
-  fi
+  local option
+  for option in --duration --report --metrics --events; do
+    if ! "$bin/dravenkel-cli" --help 2>&1 | grep -q -- "$option"; then
+      echo "FAIL: the program has no $option" >&2
+      exit 1
+    fi
+  done
 }
 
 # Copies the shipped reference data into DIR, with fF.dat damaged: cut after its table (so no

@@ -4,7 +4,7 @@
 # system units: they pass check-units.sh, the service's exposure score is printed (goal 2.0
 # or less), each broken copy in the table is rejected by the same check, and the user and the
 # metrics link are made by systemd's own tools in that root. The installed Slurm scripts find
-# the verdict beside them.
+# the verdict beside them. The service's command line runs with this build's program.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 check=$top/tests/fleet/check-units.sh
@@ -72,4 +72,18 @@ for script in dravenkel-epilog dravenkel-healthcheck dravenkel-rescreen dravenke
 done
 [ -x "$slurm/../dravenkel-verdict" ] && [ -r "$slurm/dravenkel-slurm.conf" ] ||
   fail "the Slurm scripts do not find the verdict and their defaults beside them"
+# The service's command line as systemd runs it (from /, the duration from its Environment=),
+# with this build's program and its folder in a temporary one: the options it names exist
+# and leave a passing report, the metrics and the events there.
+. "$top/tests/fleet/program.sh"
+fleet_program "$work"
+mkdir -p "$work/state"
+command=$(sed -e ':a' -e '/\\$/N; s/\\\n//; ta' "$units/dravenkel-screen.service" |
+  sed -n 's/^ExecStart=//p' | sed -e 's|${DRAVENKEL_DURATION}|2s|' \
+  -e "s|/usr/bin/dravenkel-cli|$work/bin/dravenkel-cli|" -e "s|/var/lib/dravenkel/|$work/state/|g")
+read -ra argv <<<"$command"
+(cd / && "${argv[@]}") >"$work/service.out" 2>&1 || fail "$command: $(cat "$work/service.out")"
+verdict=$(sh "$top/contrib/dravenkel-verdict" "$work/state/report.json") || fail "$verdict"
+[ -s "$work/state/dravenkel.prom" ] && [ -s "$work/state/events.jsonl" ] ||
+  fail "no metrics or events: $(ls "$work/state")"
 echo "systemd units: all checks passed"

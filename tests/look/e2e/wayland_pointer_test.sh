@@ -25,11 +25,27 @@ pointer_to_screen() {
   xdotool mousemove --sync "$1" "$2"
 }
 
+# The pointer reaches the window: About's face turns lime under it. The compositor gives a
+# window the pointer when the pointer moves over it, so the pointer moves on every try: the
+# first motion may come before the compositor has taken the new window into account.
+deadline=$((SECONDS + 20))
+until {
+  pointer_to 41 156
+  pointer_to 40 156
+  shot=$(weston_shot hover) &&
+    lime=$(look_count "$shot" $((L + 32)) $((T + 150)) 44 18 'g > 150 && r < 90 && b < 90') &&
+    [ "$lime" -gt 15 ]
+}; do
+  e2e_check_program
+  [ $SECONDS -lt $deadline ] || e2e_fail "the pointer never reached the window (About's face)"
+done
+e2e_log "ok: About's face is lime under the pointer ($lime lime pixels)"
+
 # A drag by the panel, in steps, to 100 pixels left of and 50 below where it began (the
 # window starts wherever weston puts it: drag the other way where there is no room).
 dx=-100 dy=50
 [ $L -ge 110 ] || dx=100
-[ $((T + H + 60)) -le 768 ] || dy=-50
+[ $((T + H + 60)) -le 720 ] || dy=-50
 # The compositor moves the window once the program has handed it the move: until then the
 # pointer's motion goes to the program. The pointer steps to the end, then nudges there
 # until the window has followed; only then is the button released.

@@ -56,7 +56,7 @@ until [ "$(weston_bare_lens_lines)" -ge 1 ]; do
   [ $SECONDS -lt $deadline ] || e2e_fail "nothing said that the lens shows the bare skin"
   sleep 0.1
 done
-weston_check_still $((L + 30)) $((T + 40)) 200 110
+weston_check_still $((L + 30)) $((T + 125)) 200 60
 [ "$(weston_bare_lens_lines)" = 1 ] ||
   e2e_fail "the bare skin was said $(weston_bare_lens_lines) times: $(cat "$E2E_DIR/program.err")"
 e2e_log "ok: the lens shows the bare skin and said so once"

@@ -50,9 +50,12 @@ focus-animation=none
 EOF
   mkdir -p "$E2E_DIR/shots"
   WESTON_SOCKET=wayland-dravenkel-test
+  # As a window of the virtual screen, weston leaves a margin where the pointer can leave it.
+  local size="--width=1024 --height=768"
+  [ "$backend" = headless ] || size="--width=960 --height=720"
+  # shellcheck disable=SC2086
   e2e_background --name weston weston --backend="$backend-backend.so" --use-pixman \
-    --socket="$WESTON_SOCKET" --width=1024 --height=768 --debug \
-    --config="$E2E_DIR/weston.ini" "$@"
+    --socket="$WESTON_SOCKET" $size --debug --config="$E2E_DIR/weston.ini" "$@"
   WESTON_PID=$E2E_BACKGROUND_PID
   export WAYLAND_DISPLAY=$WESTON_SOCKET
   # Up once a screenshot shows the desktop.
@@ -69,9 +72,18 @@ EOF
   done
   if [ "$backend" = x11 ]; then
     # The pointer's screen coordinates are the compositor's only where its window lies at
-    # the top left of the virtual screen.
-    [ "$(xwininfo -root -tree | grep -c 'Weston Compositor.*1024x768+0+0')" = 1 ] ||
+    # the top left of the virtual screen; the pointer reaches it once the window is shown.
+    [ "$(xwininfo -root -tree | grep -c 'Weston Compositor.*960x720+0+0')" = 1 ] ||
       e2e_fail "weston's window is not at the top left of the virtual screen"
+    local id
+    id=$(xwininfo -root -tree | awk '/Weston Compositor/ { print $1; exit }')
+    deadline=$((SECONDS + 10))
+    until xwininfo -id "$id" | grep -q "Map State: IsViewable"; do
+      [ $SECONDS -lt $deadline ] || e2e_fail "weston's window is not shown on the virtual screen"
+      sleep 0.1
+    done
+    # The pointer enters weston's window from outside it, once it is shown.
+    xdotool mousemove --sync 1000 750
   fi
 }
 
@@ -181,17 +193,24 @@ weston_until() {
   done
 }
 
-# Fails unless the screen's rectangle X Y W H (the window's body) shows one picture in every
-# screenshot over a second of lens frames: the bare skin, with no noise and nothing read from
-# a screen.
+# Fails unless the screen's rectangle X Y W H (a part of the window's body that no text the
+# program changes crosses) settles on one picture and shows it in every screenshot over a
+# second of lens frames (five renderings): the bare skin, with no noise and nothing read from
+# a screen. A lens with noise never shows one picture twice.
 weston_check_still() {
-  local first now shots=0 crop="$3x$4+$1+$2" start
+  local crop="$3x$4+$1+$2" settled="" now shots=0 start deadline=$((SECONDS + 10))
+  now=$(convert "$(weston_shot lens-first)" -crop "$crop" +repage -format '%#' info:)
+  until [ "$now" = "$settled" ]; do
+    e2e_check_program
+    [ $SECONDS -lt $deadline ] || e2e_fail "the lens changed between every two frames"
+    settled=$now
+    now=$(convert "$(weston_shot lens-later)" -crop "$crop" +repage -format '%#' info:)
+  done
   start=$(date +%s%N)
-  first=$(convert "$(weston_shot lens-first)" -crop "$crop" +repage -format '%#' info:)
   while [ $(($(date +%s%N) - start)) -lt 1000000000 ] || [ $shots -lt 3 ]; do
     now=$(convert "$(weston_shot lens-later)" -crop "$crop" +repage -format '%#' info:)
     shots=$((shots + 1))
-    [ "$now" = "$first" ] || e2e_fail "the lens changed between frames (screenshot $shots)"
+    [ "$now" = "$settled" ] || e2e_fail "the lens changed between frames (screenshot $shots)"
     e2e_check_program
   done
   e2e_log "ok: the body stayed the same picture over $shots screenshots"

@@ -28,7 +28,7 @@ for session in wayland x11; do
   # The view holds weston's frame around the window (its shading follows the focus): the
   # window's body lies in its middle.
   weston_wait_geometry "* * * *"
-  weston_check_still $((L + (W - 269) / 2 + 30)) $((T + (H - 202) / 2 + 40)) 200 110
+  weston_check_still $((L + (W - 269) / 2 + 30)) $((T + (H - 202) / 2 + 125)) 200 60
   [ "$(weston_bare_lens_lines)" = 1 ] ||
     e2e_fail "($session) the bare skin was said $(weston_bare_lens_lines) times: $(cat "$E2E_DIR/program.err")"
   cp "$E2E_DIR/program.err" "$E2E_ARTIFACTS/program-$session.err"
