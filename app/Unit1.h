@@ -121,6 +121,10 @@ class TForm1 : public vcl::TForm, public TRunState {
   void RenderLens();
   void pbPaint(vcl::TObject* Sender);
 
+  // Whether an error asks the system to power off: lb10 (AutoShutdown) keeps its switch in
+  // its Tag, 0 off and 1 on, as the registry value stores it.
+  bool AutoShutdownArmed() const { return lb10->Tag() != 0; }
+
   // The event log and the shutdown request of app/EventLog.h and app/Monitor.h, under the
   // window's names.
   static void WriteLog(std::string message);

@@ -16,7 +16,7 @@ void TForm1::Timer1Timer(TObject*) {
   // A line (and, when armed, a shutdown request) for each worker whose count changed; the
   // totals on the labels; a beep when the grand total changed.
   MonitorTick(
-      *this, LastErrorTotal, [this] { return lb10->Tag() != 0; },
+      *this, LastErrorTotal, [this] { return AutoShutdownArmed(); },
       [this](const TErrorTotals& totals) {
         Label4->SetCaption(IntToStr(totals.Float));
         Label8->SetCaption(IntToStr(totals.Float));

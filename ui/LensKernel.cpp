@@ -7,9 +7,9 @@ namespace ui {
 
 namespace {
 
-// Floor of a / 3 for any sign of a.
-std::int64_t FloorDiv3(std::int64_t a) {
-  return a >= 0 ? a / 3 : -((-a + 2) / 3);
+// Floor of a / n for any sign of a; n > 0.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t n) {
+  return a >= 0 ? a / n : -((-a + n - 1) / n);
 }
 
 // The nearest-neighbour source index of destination index i when `from` items stretch over
@@ -22,9 +22,12 @@ int StretchSource(int i, int from, int to) {
 }  // namespace
 
 int LensSourceExact(int start, int size, int frameSize, int i, int screenSize) {
-  const std::int64_t thirds = 3 * (static_cast<std::int64_t>(start) + size / 2) -
-                              2 * (static_cast<std::int64_t>(frameSize / 2) - i);
-  return static_cast<int>(std::clamp<std::int64_t>(FloorDiv3(thirds), 0, screenSize - 1));
+  // The source in units of 1/numerator: centre * numerator - distance * denominator.
+  const std::int64_t scaled =
+      kLensMagnificationNumerator * (static_cast<std::int64_t>(start) + size / 2) -
+      kLensMagnificationDenominator * (static_cast<std::int64_t>(frameSize / 2) - i);
+  return static_cast<int>(
+      std::clamp<std::int64_t>(FloorDiv(scaled, kLensMagnificationNumerator), 0, screenSize - 1));
 }
 
 LensWindow LensCaptureArea(const LensWindow& window, int screenWidth, int screenHeight) {

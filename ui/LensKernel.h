@@ -27,13 +27,20 @@ struct LensWindow {
   int Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// How many times the lens magnifies the desktop about the window's centre: 3/2. A frame
+// pixel's distance from the centre is divided by it to find the desktop pixel it shows.
+inline constexpr int kLensMagnificationNumerator = 3;
+inline constexpr int kLensMagnificationDenominator = 2;
+
 // The desktop row (or column) that frame row (or column) `i` samples: start + size div 2
-// - (frameSize div 2 - i) * 2/3, formed as the lens has always formed it (the integer times
-// the extended-precision 2/3, subtracted from the integer, held in single precision), then
-// limited above to screenSize - 1, below to 0, and truncated. `start` and `size` are the
-// window's left and width (or top and height), `frameSize` the frame's width (or height).
+// - (frameSize div 2 - i) * 2/3 (the inverse of the magnification), formed as the lens has always
+// formed it (the integer times the extended-precision 2/3, subtracted from the integer, held in
+// single precision), then limited above to screenSize - 1, below to 0, and truncated. `start` and
+// `size` are the window's left and width (or top and height), `frameSize` the frame's width (or
+// height).
 inline int LensSource(int start, int size, int frameSize, int i, int screenSize) {
-  constexpr long double kTwoThirds = 2.0L / 3.0L;
+  constexpr long double kTwoThirds = static_cast<long double>(kLensMagnificationDenominator) /
+                                     static_cast<long double>(kLensMagnificationNumerator);
   const long double product = static_cast<long double>(frameSize / 2 - i) * kTwoThirds;
   float value = static_cast<float>(static_cast<long double>(start + size / 2) - product);
   if (value > static_cast<float>(screenSize - 1)) value = static_cast<float>(screenSize - 1);

@@ -58,6 +58,12 @@ TEST(LensSource, SampledRegionMagnifiesAboutTheCentre) {
     int size, first, last;
   } cases[] = {{269, 44, 223}, {202, 33, 167}, {352, 58, 292}};
   for (const auto& c : cases) {
+    // The sampled span, magnified, covers the window to within one magnified pixel.
+    const int span = c.last - c.first + 1;
+    EXPECT_LE(std::abs(span * ui::kLensMagnificationNumerator -
+                       c.size * ui::kLensMagnificationDenominator),
+              ui::kLensMagnificationNumerator)
+        << c.size;
     EXPECT_EQ(ui::LensSource(1000, c.size, c.size, 0, 5000), 1000 + c.first) << c.size;
     EXPECT_EQ(ui::LensSource(1000, c.size, c.size, c.size - 1, 5000), 1000 + c.last) << c.size;
     EXPECT_EQ(ui::LensSource(1000, c.size, c.size, c.size / 2, 5000), 1000 + c.size / 2);

@@ -1,6 +1,7 @@
 #pragma once
 // What the component library asks of a desktop backend: windows, text, timers and the event
-// loop. Implemented once per platform (vcl/qt on Linux). Library use only; no platform types.
+// loop. Implemented once per backend (vcl/qt on Linux, vcl/win32 on Windows). Library use
+// only; no platform types.
 #include <cstdint>
 #include <functional>
 #include <memory>

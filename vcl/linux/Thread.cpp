@@ -51,16 +51,6 @@ TThread::~TThread() {
   if (!pthread_equal(id, pthread_self())) pthread_join(id, nullptr);
 }
 
-void TThread::Resume() {
-  outside().ThreadCalled(TThreadCall::Resume, m_handle, 0);
-  Release();
-}
-
-void TThread::Terminate() {
-  m_terminated.store(true, std::memory_order_release);
-  Release();
-}
-
 void TThread::Release() {
   {
     std::lock_guard<std::mutex> hold(m_gate);

@@ -38,12 +38,6 @@ std::string AutostartDirectory() {
   return outside().ConfigHome() + "/autostart";
 }
 
-std::string TRegistry::Resolve(const std::string& key) const {
-  if (m_open && (key.empty() || key[0] != '\\'))
-    return registry::NormalizeKeyPath(m_path + "\\" + key);
-  return registry::NormalizeKeyPath(key);
-}
-
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   if (RootKey != HKEY_CURRENT_USER || !HaveConfigHome()) return false;
   std::string path = Resolve(key);
@@ -60,12 +54,6 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   m_path = std::move(path);
   m_access = Access;
   return true;
-}
-
-void TRegistry::CloseKey() {
-  m_open = false;
-  m_path.clear();
-  m_access = 0;
 }
 
 bool TRegistry::KeyExists(const std::string& key) {

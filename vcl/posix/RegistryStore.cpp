@@ -135,21 +135,6 @@ void SayUnreadable(const std::string& file, int error) {
 
 }  // namespace
 
-std::string NormalizeKeyPath(const std::string& path) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < path.size()) {
-    std::size_t end = path.find('\\', i);
-    if (end == std::string::npos) end = path.size();
-    if (end > i) {
-      if (!out.empty()) out += '\\';
-      out.append(path, i, end - i);
-    }
-    i = end + 1;
-  }
-  return out;
-}
-
 bool Store::HasKey(const std::string& path) const {
   if (path.empty()) return true;  // the root
   for (const Key& k : keys)

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "vcl/common/RegistryKeyPath.h"
+
 namespace vcl::registry {
 
 enum class ValueType { Dword, Sz, ExpandSz };
@@ -93,8 +95,5 @@ LoadStatus LoadStore(const std::string& file, Store& store);
 // when the store could not be written, or must not be (Unreadable); the file is then as it
 // was.
 bool SaveStore(const std::string& file, const Store& store, LoadStatus previous);
-
-// A key path in its stored form: backslash-separated, empty components dropped.
-std::string NormalizeKeyPath(const std::string& path);
 
 }  // namespace vcl::registry

@@ -31,19 +31,11 @@
 #include <cstdint>
 
 #include "vcl/Forms.h"
+#include "vcl/gui/Guarded.h"
 #include "vcl/gui/Native.h"
 
 namespace vcl::native {
 namespace {
-
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    Application->HandleException(nullptr);
-  }
-}
 
 TShiftState ShiftOf(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons) {
   TShiftState s = 0;

@@ -26,20 +26,6 @@ const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
   throw ERegistryException(what + " '" + name + "'");
 }
 
-// Backslash-separated, empty components dropped.
-std::string Normalize(const std::string& path) {
-  std::string out, part;
-  for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '\\') {
-      if (!part.empty()) out += (out.empty() ? "" : "\\") + part;
-      part.clear();
-    } else {
-      part += path[i];
-    }
-  }
-  return out;
-}
-
 bool IsRunKey(const std::string& path) {
   return CompareStringOrdinal(win32::Widen(path).c_str(), -1, win32::Widen(kRunKey).c_str(), -1,
                               TRUE) == CSTR_EQUAL;
@@ -114,11 +100,6 @@ std::string AutostartDirectory() {
   return {};
 }
 
-std::string TRegistry::Resolve(const std::string& key) const {
-  if (m_open && (key.empty() || key[0] != '\\')) return Normalize(m_path + "\\" + key);
-  return Normalize(key);
-}
-
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   if (RootKey != HKEY_CURRENT_USER) return false;
   std::string path = Resolve(key);
@@ -129,12 +110,6 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   m_path = std::move(path);
   m_access = Access;
   return true;
-}
-
-void TRegistry::CloseKey() {
-  m_open = false;
-  m_path.clear();
-  m_access = 0;
 }
 
 bool TRegistry::KeyExists(const std::string& key) {

@@ -3,6 +3,7 @@
 // receives timers and activation, and the guard at the edge of every message handler.
 // Backend use only; include after every vcl/ header.
 #include "vcl/Forms.h"
+#include "vcl/gui/Guarded.h"
 #include "vcl/win32/Win32.h"
 // After <windows.h>, which they rest on.
 #include <commctrl.h>
@@ -36,14 +37,6 @@ inline BITMAPINFO TopDownBitmapInfo(int w, int h, WORD bitCount) {
   return info;
 }
 
-// Runs f; whatever escapes goes to the application's error box.
-template <class F>
-void Guarded(F&& f) {
-  try {
-    f();
-  } catch (...) {
-    Application->HandleException(nullptr);
-  }
-}
+using native::Guarded;  // the guard at the edge of every message handler
 
 }  // namespace vcl::win32

@@ -1,0 +1,36 @@
+// What TRegistry does the same on every platform: key paths and closing the key. The
+// platform's files (vcl/posix/Registry.cpp, vcl/win32/Registry.cpp) keep the values.
+#include "vcl/common/RegistryKeyPath.h"
+
+#include "vcl/Registry.h"
+
+namespace vcl {
+
+std::string registry::NormalizeKeyPath(const std::string& path) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t end = path.find('\\', i);
+    if (end == std::string::npos) end = path.size();
+    if (end > i) {
+      if (!out.empty()) out += '\\';
+      out.append(path, i, end - i);
+    }
+    i = end + 1;
+  }
+  return out;
+}
+
+std::string TRegistry::Resolve(const std::string& key) const {
+  if (m_open && (key.empty() || key[0] != '\\'))
+    return registry::NormalizeKeyPath(m_path + "\\" + key);
+  return registry::NormalizeKeyPath(key);
+}
+
+void TRegistry::CloseKey() {
+  m_open = false;
+  m_path.clear();
+  m_access = 0;
+}
+
+}  // namespace vcl
