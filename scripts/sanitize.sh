@@ -25,9 +25,10 @@ cmake --build "$asan" -j"$jobs" --target "${targets[@]}"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-# Tests of programs not built here (X servers, end to end, helpers) are left out.
+# Tests of programs not built here (X servers, end to end, helpers, the fleet integrations
+# that install and run the programs) are left out.
 (cd "$asan" && ctest --output-on-failure -j"$jobs" \
-  -E '_NOT_BUILT|_bench\.|^e2e\.|^console\.|^fault\.|^services\.|look_tray_host|x11_capture|vcl_no_display|vcl_small_form')
+  -E '_NOT_BUILT|_bench\.|^e2e\.|^console\.|^fault\.|^fleet\.|^services\.|look_tray_host|x11_capture|vcl_no_display|vcl_small_form')
 
 tsan=$base/build-tsan
 configure "$tsan" thread
