@@ -139,10 +139,12 @@ TEST(StopWorkers, AWorkerThatDoesNotStopCountsOneErrorAndIsLeftRunning) {
   std::vector<std::string> said;
   state.TerminateWorkers();
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(state.WaitForWorkers([&](TCheckKind kind, std::uint32_t processor) {
-    said.push_back((kind == FloatCheck ? "F" : "I") + std::to_string(processor));
-  }),
-            1u);
+  TStopWait wait;
+  wait.NotStopped = [&](TCheckKind kind, std::uint32_t processor, bool counted) {
+    said.push_back((kind == FloatCheck ? "F" : "I") + std::to_string(processor) +
+                   (counted ? "" : " uncounted"));
+  };
+  EXPECT_EQ(state.WaitForWorkers(wait), 1u);
   const auto waited = std::chrono::steady_clock::now() - began;
   EXPECT_GE(waited, 5000ms);  // the stuck worker was given its time
   EXPECT_EQ(said, std::vector<std::string>{"F1"});
@@ -155,6 +157,49 @@ TEST(StopWorkers, AWorkerThatDoesNotStopCountsOneErrorAndIsLeftRunning) {
   state.FreeReferenceData();
   EXPECT_NE(state.FloatReference, nullptr);
   // The test, not the program, ends the stuck thread.
+  stuck->release = true;
+  delete stuck;
+  state.AbandonedWorkers = 0;
+  state.FreeReferenceData();
+}
+
+TEST(StopWorkers, AWaitCutShortLeavesTheWorkerRunningWithoutAnError) {
+  TRunState state;
+  state.ProcessorCount = 2;
+  state.FloatReference = static_cast<double*>(std::malloc(sizeof(double) * 2));
+  auto* stuck = new StuckCheck;
+  auto* healthy = new iCheck(true);
+  state.FloatWorkers[0] = stuck;
+  state.IntWorkers[1] = healthy;
+  stuck->Resume();
+  healthy->Resume();
+  ASSERT_TRUE(Eventually([&] { return stuck->running.load(); }));
+  std::vector<std::string> said;
+  int pauses = 0;
+  TStopWait wait;
+  wait.NotStopped = [&](TCheckKind kind, std::uint32_t processor, bool counted) {
+    said.push_back((kind == FloatCheck ? "F" : "I") + std::to_string(processor) +
+                   (counted ? "" : " uncounted"));
+  };
+  // The user asks again once the healthy worker has stopped (at the third pause at the
+  // earliest): the wait ends there, before its 5 s.
+  wait.Pause = [&](int milliseconds) {
+    EXPECT_EQ(milliseconds, 1);
+    return ++pauses >= 3 && healthy->Done();
+  };
+  state.TerminateWorkers();
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(state.WaitForWorkers(wait), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, state.StopAllowance());
+  EXPECT_EQ(said, std::vector<std::string>{"F0 uncounted"});
+  EXPECT_EQ(stuck->Errors.load(), 0);
+  EXPECT_TRUE(healthy->Done());
+  EXPECT_EQ(healthy->Errors.load(), 0);
+  // Left running all the same: never freed, the tables kept.
+  EXPECT_EQ(state.AbandonedWorkers, 1u);
+  state.FreeWorkers();
+  state.FreeReferenceData();
+  EXPECT_NE(state.FloatReference, nullptr);
   stuck->release = true;
   delete stuck;
   state.AbandonedWorkers = 0;
