@@ -27,6 +27,18 @@ cd "$work/run"
 # The log's messages, one a line (the time stamps cut off).
 messages() { sed -e 's/: \t .*$//' "$log"; }
 
+# hold PID KIND: the injector holds a KIND worker of PID until the program ends (it misses its
+# stop); returns once its first line, in $work/held, says which (or it has failed).
+hold() {
+  "$FAULT_INJECTOR" "$1" hold "$2" >"$work/held" &
+  injector_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$work/held" ] && break
+    kill -0 "$injector_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+}
+
 # run_case ACTION KIND SECONDS LINE...: runs the program for SECONDS with the injector doing
 # ACTION to a KIND worker; expects exit status 1, the log's lines for that worker's
 # processor (each LINE with "#N" for it) and no other error line, and the last line.
@@ -37,14 +49,7 @@ run_case() {
   ../bin/Dravenkel --no-window --duration "${seconds}s" >"$work/out" 2>"$work/err" &
   local pid=$! status=0 injected processor
   if [ "$action" = hold ]; then
-    # The injector holds the worker until the program ends; its first line says which.
-    "$FAULT_INJECTOR" "$pid" hold "$kind" >"$work/held" &
-    injector_pid=$!
-    for _ in $(seq 200); do
-      [ -s "$work/held" ] && break
-      kill -0 "$injector_pid" 2>/dev/null || break
-      sleep 0.05
-    done
+    hold "$pid" "$kind"
     injected=$(cat "$work/held")
   else
     injected=$("$FAULT_INJECTOR" "$pid" "$action" "$kind") || true
@@ -75,13 +80,7 @@ asked_twice() {
   rm -f "$log"
   ../bin/Dravenkel --no-window --json >"$work/out" 2>"$work/err" &
   local pid=$! status=0 processor
-  "$FAULT_INJECTOR" "$pid" hold int >"$work/held" &
-  injector_pid=$!
-  for _ in $(seq 200); do
-    [ -s "$work/held" ] && break
-    kill -0 "$injector_pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  hold "$pid" int
   [ -s "$work/held" ] || fail "asked twice: nothing held"
   kill -TERM "$pid"
   # The first SIGTERM has been taken (the run stops) once it is no longer pending.
