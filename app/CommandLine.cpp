@@ -159,6 +159,7 @@ std::string UsageText(TProgram program) {
       "Exit status: 0 no error counted; 1 an error counted; 2 a reference data file\n"
       "(fF.dat, fI.dat) missing or not valid (nothing checked); 3 stopped before the\n"
       "requested --duration, no error counted; 4 the check workers could not be started;\n"
+      "5 asked again to end while a worker had not yet stopped, no error counted;\n"
       "64 a command line that cannot be used, or an output file that cannot be written.\n"
       "The event log Dravenkel.log lies beside the executable.\n";
   return text;

@@ -18,6 +18,8 @@ enum TExitCode : int {
   ExitDataInvalid = 2,   // a reference data file was missing or not valid: nothing was checked
   ExitStoppedEarly = 3,  // stopped before the requested duration, no error counted
   ExitNotStarted = 4,    // the check workers could not be started: nothing was checked
+  ExitStopCutShort = 5,  // asked again to end while a worker had not yet stopped, no error
+                         // counted: not a pass
   ExitUsage = 64,        // the command line could not be used, or an output file
 };
 

@@ -28,12 +28,19 @@ TMonitorTick MonitorTick(TRunState& state, std::int32_t& lastTotal,
   return tick;
 }
 
-void StopWorkersForEnd(TRunState& state) {
+bool StopWorkersForEnd(TRunState& state, const std::function<bool(int milliseconds)>& pause) {
   state.TerminateWorkers();
-  state.WaitForWorkers([](TCheckKind kind, std::uint32_t processor) {
+  bool leftUncounted = false;
+  TStopWait wait;
+  wait.Pause = pause;
+  wait.NotStopped = [&](TCheckKind kind, std::uint32_t processor, bool counted) {
+    leftUncounted = leftUncounted || !counted;
     WriteLog(std::string(kind == FloatCheck ? "Floating Point" : "Integer Operaions") +
-             " check did not stop, Processor #" + vcl::IntToStr(processor));
-  });
+             (counted ? " check did not stop" : " check still running") + ", Processor #" +
+             vcl::IntToStr(processor));
+  };
+  state.WaitForWorkers(wait);
+  return leftUncounted;
 }
 
 TLoadHooks LoggingLoadHooks(std::function<void(const std::string& line, bool allocation)> then) {

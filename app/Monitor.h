@@ -29,9 +29,12 @@ TMonitorTick MonitorTick(TRunState& state, std::int32_t& lastTotal,
 // Stops the workers at the end of a run: asks every one to stop, waits for them
 // (TRunState::WaitForWorkers, bounded) and logs "Floating Point check did not stop, Processor
 // #i" or "Integer Operaions check did not stop, Processor #i" for each one that did not (it
-// counted one error). The workers stay in their slots for the last look at their counts;
-// FreeWorkers follows. User-interface thread only.
-void StopWorkersForEnd(TRunState& state);
+// counted one error). `pause`, when set, waits between the looks at the workers and ends
+// the wait when it returns true; each worker still running then is logged as "Floating Point
+// check still running, Processor #i" or "Integer Operaions check still running, Processor #i"
+// and counts no error. Returns whether any was. The workers stay in their slots for the last
+// look at their counts; FreeWorkers follows. User-interface thread only.
+bool StopWorkersForEnd(TRunState& state, const std::function<bool(int milliseconds)>& pause = {});
 
 // The reference data's hooks that log what goes wrong in loading: "Reference data not
 // found: FILE", "Reference data not valid: FILE: REASON" and "Allocate Memory Error!: FILE";

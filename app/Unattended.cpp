@@ -82,6 +82,8 @@ class TUnattendedRun : public TRunState {
     int code = ExitClean;
     if (m_anyError)
       code = ExitErrors;
+    else if (m_leftRunning)
+      code = ExitStopCutShort;
     else if (m_options.DurationSeconds && endedBy != "duration")
       code = ExitStoppedEarly;
     return Finish(code, endedBy);
@@ -220,9 +222,10 @@ class TUnattendedRun : public TRunState {
   }
 
   // Stops every worker, takes the last look at the counters once none can count any more,
-  // and frees the workers.
+  // and frees the workers. Asked again to end while it waits (a second SIGINT or SIGTERM),
+  // it waits no longer: a worker still running is left so (see StopWorkersForEnd).
   void Stop() {
-    StopWorkersForEnd(*this);
+    m_leftRunning = StopWorkersForEnd(*this, vcl::WaitForRepeatedStopRequest);
     Tick();
     TakePasses();
     FreeWorkers();
@@ -285,6 +288,7 @@ class TUnattendedRun : public TRunState {
   const bool m_terminalErases = vcl::EnableTerminalEscapes(m_options.Json);
   std::size_t m_statusLength = 0;
   bool m_anyError = false;
+  bool m_leftRunning = false;  // the stop was cut short with a worker still running
   bool m_metricsSaid = false, m_eventsSaid = false;
   TRunReport m_report;
 };

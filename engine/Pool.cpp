@@ -75,8 +75,7 @@ std::chrono::milliseconds TRunState::StopAllowance() const {
   return std::chrono::milliseconds(5000 + 4 * std::uint64_t(longest) / 1000);
 }
 
-std::uint32_t TRunState::WaitForWorkers(
-    const std::function<void(TCheckKind kind, std::uint32_t processor)>& notStopped) {
+std::uint32_t TRunState::WaitForWorkers(const TStopWait& wait) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + StopAllowance();
   auto allDone = [this] {
@@ -86,19 +85,24 @@ std::uint32_t TRunState::WaitForWorkers(
   };
   // Healthy workers stop within microseconds: look without pause at first, then let the
   // processor go between looks.
+  bool cutShort = false;
   for (int looks = 0; !allDone() && Clock::now() < deadline; ++looks) {
-    if (looks < 1000)
+    if (looks < 1000) {
       std::this_thread::yield();
-    else
+    } else if (!wait.Pause) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } else if (wait.Pause(1)) {
+      cutShort = !allDone();
+      break;
+    }
   }
   std::uint32_t late = 0;
   ForEachWorker([&](TCheckKind kind, std::uint32_t k, TCheckThread& w) {
     if (w.Done()) return;
-    AddError(w.Errors);
+    if (!cutShort) AddError(w.Errors);
     Abandoned[kind][k] = true;
     ++late;
-    if (notStopped) notStopped(kind, k);
+    if (wait.NotStopped) wait.NotStopped(kind, k, !cutShort);
   });
   AbandonedWorkers += late;
   return late;

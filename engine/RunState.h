@@ -43,6 +43,17 @@ struct TLoadHooks {
   std::function<void(const std::string& file)> Unverified;
 };
 
+// What WaitForWorkers reports and how it waits; either may be left empty.
+struct TStopWait {
+  // A worker still running when the wait ended: `counted` when the allowance had passed (it
+  // did not stop: one error on its processor), false when `Pause` cut the wait short (it had
+  // not stopped yet: nothing shows it would not have in its time, so no error).
+  std::function<void(TCheckKind kind, std::uint32_t processor, bool counted)> NotStopped;
+  // Waits up to `milliseconds` between two looks at the workers (instead of sleeping); true
+  // ends the wait at once (the user asked again to end).
+  std::function<bool(int milliseconds)> Pause;
+};
+
 // The log line that the program writes for a file loaded without a checksum.
 inline std::string UnverifiedLine(const std::string& file) {
   return "Reference data has no checksum, its table is not verified: " + file;
@@ -115,12 +126,12 @@ struct TRunState {
   void TerminateWorkers();
   // Waits, after TerminateWorkers, until every worker has finished (or its thread has ended
   // without finishing, after a fault or without ever running; an empty slot counts as
-  // finished), or StopAllowance has passed. A worker still running then did not stop: it
-  // counts one error on its processor, `notStopped(kind, processor)` is called for it, and
-  // it is left to run: never freed, since its thread may still touch it and
-  // the tables, which then stay to the process's end. Returns how many did not stop.
-  std::uint32_t WaitForWorkers(
-      const std::function<void(TCheckKind kind, std::uint32_t processor)>& notStopped = {});
+  // finished), or StopAllowance has passed, or `wait.Pause` ends the wait. A worker still
+  // running after the allowance did not stop: it counts one error on its processor. One
+  // still running when the wait was cut short counts none. Either way `wait.NotStopped` is
+  // called for it and it is left to run: never freed, since its thread may still touch it
+  // and the tables, which then stay to the process's end. Returns how many were left.
+  std::uint32_t WaitForWorkers(const TStopWait& wait = {});
   // Frees the workers that ended and empties every slot. After WaitForWorkers.
   void FreeWorkers();
   // TerminateWorkers, WaitForWorkers and FreeWorkers.

@@ -58,6 +58,10 @@ class TThread {
 
  private:
   static void* Run(void* self);
+  // Execute, unless terminated before the thread ran: under the fault guard where
+  // ContainFaults asks, else with its exceptions stopped. The thread's own, from Run.
+  void RunExecute();
+  void ExecuteCatching();                // Execute; an exception leaving it ends it quietly
   static void RunContained(TThread* t);  // Execute under the fault guard (platform code)
   void Release();                        // opens the start gate
   struct Start;  // the platform's thread entry, where it differs from Run's signature

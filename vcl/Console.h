@@ -12,6 +12,12 @@ void HoldStopSignals();
 // Waits up to `milliseconds`; true at once when a stop request has arrived (also one that
 // arrived before the call).
 bool WaitForStopRequest(int milliseconds);
+// While the run stops after its end: waits up to `milliseconds` for the user to ask again
+// to end; true once they have (also before the call). That is a second SIGINT or SIGTERM
+// since HoldStopSignals, whichever came first (SIGHUP counts for neither: a session's end
+// sends it together with SIGTERM); on Windows a second Ctrl+C or Ctrl+Break, or the
+// console's close at any time (the system ends the process a few seconds after it).
+bool WaitForRepeatedStopRequest(int milliseconds);
 // The name of the stop request that arrived ("SIGINT", "SIGTERM", "SIGHUP"; on Windows
 // "CTRL_C", "CTRL_BREAK", "CTRL_CLOSE"), or "" while none has.
 std::string StopRequestName();

@@ -4,8 +4,9 @@
 //
 // Who provides it:
 //   - SystemOutside (vcl/common; its clock, processors and paths in vcl/linux and vcl/win32):
-//     the non-graphical fallback in force until a backend is installed; real clock,
-//     processors, paths; dialogs and sound only write to stderr.
+//     the non-graphical fallback in force until a backend is installed (for good on the null
+//     backend, vcl/null); real clock, processors, paths; dialogs and sound only write to
+//     stderr.
 //   - QtOutside (vcl/qt): the desktop on Linux (dialogs, sound, shutdown, URL, screen).
 //   - Win32Outside (vcl/win32): the desktop on Windows.
 //   - TestOutside (vcl/testing): records every call and answers dialogs from a script.

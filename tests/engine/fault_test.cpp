@@ -125,40 +125,77 @@ class StuckCheck : public fCheck {
   }
 };
 
-TEST(StopWorkers, AWorkerThatDoesNotStopCountsOneErrorAndIsLeftRunning) {
+// A stop with a stuck floating-point worker on processor 1 and a healthy integer worker on
+// processor 0 (no table: its passes are empty, it stops at once), both running. `said`
+// gathers what the wait reports ("F1", or "F1 uncounted" for a wait cut short).
+class StuckStop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state.ProcessorCount = 2;
+    state.FloatReference = static_cast<double*>(std::malloc(sizeof(double) * 2));
+    state.FloatWorkers[1] = stuck;
+    state.IntWorkers[0] = healthy;
+    stuck->Resume();
+    healthy->Resume();
+    ASSERT_TRUE(Eventually([&] { return stuck->running.load(); }));
+    wait.NotStopped = [this](TCheckKind kind, std::uint32_t processor, bool counted) {
+      said.push_back((kind == FloatCheck ? "F" : "I") + std::to_string(processor) +
+                     (counted ? "" : " uncounted"));
+    };
+  }
+  // Left running either way: never freed, and the tables stay, since its thread may still
+  // read them. The test, not the program, ends the stuck thread.
+  void ExpectLeftRunning() {
+    EXPECT_EQ(state.AbandonedWorkers, 1u);
+    state.FreeWorkers();
+    EXPECT_EQ(state.FloatWorkers[1], nullptr);
+    state.FreeReferenceData();
+    EXPECT_NE(state.FloatReference, nullptr);
+  }
+  void TearDown() override {
+    stuck->release = true;
+    state.FloatWorkers[1] = nullptr;
+    delete stuck;
+    state.AbandonedWorkers = 0;
+    state.FreeWorkers();  // the healthy worker, when a test ended before it was freed
+    state.FreeReferenceData();
+  }
+
   TRunState state;
-  state.ProcessorCount = 2;
-  state.FloatReference = static_cast<double*>(std::malloc(sizeof(double) * 2));
-  auto* stuck = new StuckCheck;
-  auto* healthy = new iCheck(true);  // no table: its passes are empty, it stops at once
-  state.FloatWorkers[1] = stuck;
-  state.IntWorkers[0] = healthy;
-  stuck->Resume();
-  healthy->Resume();
-  ASSERT_TRUE(Eventually([&] { return stuck->running.load(); }));
+  StuckCheck* stuck = new StuckCheck;
+  iCheck* healthy = new iCheck(true);
   std::vector<std::string> said;
+  TStopWait wait;
+};
+
+TEST_F(StuckStop, AWorkerThatDoesNotStopCountsOneErrorAndIsLeftRunning) {
   state.TerminateWorkers();
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(state.WaitForWorkers([&](TCheckKind kind, std::uint32_t processor) {
-    said.push_back((kind == FloatCheck ? "F" : "I") + std::to_string(processor));
-  }),
-            1u);
+  EXPECT_EQ(state.WaitForWorkers(wait), 1u);
   const auto waited = std::chrono::steady_clock::now() - began;
   EXPECT_GE(waited, 5000ms);  // the stuck worker was given its time
   EXPECT_EQ(said, std::vector<std::string>{"F1"});
   EXPECT_EQ(stuck->Errors.load(), 1);
   EXPECT_EQ(healthy->Errors.load(), 0);
-  EXPECT_EQ(state.AbandonedWorkers, 1u);
-  state.FreeWorkers();
-  EXPECT_EQ(state.FloatWorkers[1], nullptr);
-  // Its thread may still read the tables: they stay.
-  state.FreeReferenceData();
-  EXPECT_NE(state.FloatReference, nullptr);
-  // The test, not the program, ends the stuck thread.
-  stuck->release = true;
-  delete stuck;
-  state.AbandonedWorkers = 0;
-  state.FreeReferenceData();
+  ExpectLeftRunning();
+}
+
+TEST_F(StuckStop, AWaitCutShortLeavesTheWorkerRunningWithoutAnError) {
+  // The user asks again once the healthy worker has stopped (at the third pause at the
+  // earliest): the wait ends there, before its 5 s.
+  int pauses = 0;
+  wait.Pause = [&](int milliseconds) {
+    EXPECT_EQ(milliseconds, 1);
+    return ++pauses >= 3 && healthy->Done();
+  };
+  state.TerminateWorkers();
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_EQ(state.WaitForWorkers(wait), 1u);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, state.StopAllowance());
+  EXPECT_EQ(said, std::vector<std::string>{"F1 uncounted"});
+  EXPECT_EQ(stuck->Errors.load(), 0);
+  EXPECT_EQ(healthy->Errors.load(), 0);
+  ExpectLeftRunning();
 }
 
 TEST(StopWorkers, AllowsFiveSecondsPlusFourTimesTheLongestPass) {

@@ -5,9 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace faultinject {
 
@@ -27,6 +30,27 @@ std::vector<Worker> Workers(pid_t pid) {
   }
   closedir(d);
   return workers;
+}
+
+std::string Place(pid_t pid, std::uint64_t address) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  char text[64];
+  while (std::getline(maps, line)) {
+    // start-end perms offset dev inode path
+    unsigned long long start = 0, end = 0, offset = 0;
+    int pathAt = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %llx %*s %*s %n", &start, &end, &offset, &pathAt) <
+            3 ||
+        address < start || address >= end)
+      continue;
+    const std::string path = pathAt > 0 ? line.substr(std::size_t(pathAt)) : "";
+    if (path.empty()) break;
+    std::snprintf(text, sizeof text, "+0x%llx", address - start + offset);
+    return path.substr(path.rfind('/') + 1) + text;
+  }
+  std::snprintf(text, sizeof text, "0x%" PRIx64, address);
+  return text;
 }
 
 Tracer::Tracer(pid_t pid, pid_t tid) : pid_(pid), tid_(tid) {
@@ -118,6 +142,7 @@ std::optional<Instruction> Tracer::Decode() {
   out.text = std::string(insn->mnemonic) + " " + insn->op_str;
   out.id = insn->id;
   out.x87 = insn->mnemonic[0] == 'f';
+  out.address = insn->address;
   cs_regs reads, writes;
   std::uint8_t readCount = 0, writeCount = 0;
   if (cs_regs_access(cs_, insn, reads, &readCount, writes, &writeCount) == CS_ERR_OK) {
@@ -130,8 +155,9 @@ std::optional<Instruction> Tracer::Decode() {
     if (op.type == X86_OP_MEM && !out.memoryBase && !out.memoryIndex) {
       out.memoryBase = std::uint16_t(op.mem.base);
       out.memoryIndex = std::uint16_t(op.mem.index);
-    } else if (op.type == X86_OP_REG && !out.registerOperand) {
-      out.registerOperand = std::uint16_t(op.reg);
+    } else if (op.type == X86_OP_REG) {
+      if (!out.registerOperand) out.registerOperand = std::uint16_t(op.reg);
+      out.registerOperands.push_back(std::uint16_t(op.reg));
     }
   }
   cs_free(insn, 1);

@@ -35,6 +35,10 @@ struct Instruction {
   // is a register (its id in `registerOperand`).
   std::uint16_t memoryBase = 0, memoryIndex = 0;
   std::uint16_t registerOperand = 0;
+  // Every register operand, in order (an instruction naming one register twice, as in
+  // `xor eax, eax`, lists it twice).
+  std::vector<std::uint16_t> registerOperands;
+  std::uint64_t address = 0;  // where it is in the process
 };
 
 class Tracer {
@@ -77,6 +81,10 @@ class Tracer {
   bool breakpoints_ = false;
   user_regs_struct regs_{};
 };
+
+// Where `address` is in the process's files: "FILE+0xOFFSET" (the offset in the file, as
+// addr2line takes it), or the address itself when no file is mapped there.
+std::string Place(pid_t pid, std::uint64_t address);
 
 // The 64-bit register that holds capstone register `reg` (eax, ax, al: rax), as a pointer into
 // `regs`; null for registers that are not general.

@@ -28,6 +28,18 @@ cd "$work/run"
 # The log's messages, one a line (the time stamps cut off).
 messages() { sed -e 's/: \t .*$//' "$log"; }
 
+# hold PID KIND: the injector holds a KIND worker of PID until the program ends (it misses its
+# stop); returns once its first line, in $work/held, says which (or it has failed).
+hold() {
+  "$FAULT_INJECTOR" "$1" hold "$2" >"$work/held" &
+  injector_pid=$!
+  for _ in $(seq 200); do
+    [ -s "$work/held" ] && break
+    kill -0 "$injector_pid" 2>/dev/null || break
+    sleep 0.05
+  done
+}
+
 # run_case ACTION KIND SECONDS LINE...: runs the program for SECONDS with the injector doing
 # ACTION to a KIND worker; expects exit status 1, the log's lines for that worker's
 # processor (each LINE with "#N" for it) and no other error line, and the last line.
@@ -38,14 +50,7 @@ run_case() {
   ../bin/Dravenkel --no-window --duration "${seconds}s" >"$work/out" 2>"$work/err" &
   local pid=$! status=0 injected processor
   if [ "$action" = hold ]; then
-    # The injector holds the worker until the program ends; its first line says which.
-    "$FAULT_INJECTOR" "$pid" hold "$kind" >"$work/held" &
-    injector_pid=$!
-    for _ in $(seq 200); do
-      [ -s "$work/held" ] && break
-      kill -0 "$injector_pid" 2>/dev/null || break
-      sleep 0.05
-    done
+    hold "$pid" "$kind"
     injected=$(cat "$work/held")
   else
     injected=$("$FAULT_INJECTOR" "$pid" "$action" "$kind") || true
@@ -69,10 +74,45 @@ run_case() {
   return 0
 }
 
+# A worker that misses its stop, and the user asks twice to end: the second SIGTERM ends the
+# wait for it at once (it has not been shown not to stop in its time: no error, exit 5),
+# with the log's last line and the report.
+asked_twice() {
+  rm -f "$log"
+  ../bin/Dravenkel --no-window --json >"$work/out" 2>"$work/err" &
+  local pid=$! status=0 processor
+  hold "$pid" int
+  [ -s "$work/held" ] || fail "asked twice: nothing held"
+  kill -TERM "$pid"
+  # The first SIGTERM has been taken (the run stops) once it is no longer pending.
+  local pending
+  for _ in $(seq 200); do
+    pending=$(awk '/^ShdPnd:/ { print $2 }' "/proc/$pid/status")
+    (((0x$pending & (1 << (15 - 1))) == 0)) && break
+    sleep 0.05
+  done
+  kill -TERM "$pid"
+  wait "$pid" || status=$?
+  wait "$injector_pid" || fail "asked twice: the injector failed"
+  injector_pid=""
+  echo "asked twice: $(cat "$work/held")" >&2
+  processor=$(sed -n 's/^processor=\([0-9]*\) .*/\1/p' "$work/held")
+  [ "$status" -eq 5 ] || fail "asked twice: exit status $status, not 5: $(cat "$work/err")"
+  local got
+  got=$(messages | grep -e 'Error, Processor' -e 'did not stop' -e 'still running' || true)
+  [ "$got" = "Integer Operaions check still running, Processor #$processor" ] ||
+    fail "asked twice: error lines \"$got\""
+  [ "$(messages | tail -n1)" = "Dravenkel Destroyed!" ] ||
+    fail "asked twice: the log does not end with its last line: $(messages)"
+  grep -q '"ended_by":"SIGTERM","exit_code":5,.*"errors":{"float":0,"int":0}' "$work/out" ||
+    fail "asked twice: the report: $(cat "$work/out")"
+}
+
 run_case address float 4 'Floating Point Error, Processor #'
 run_case divide int 4 'Integer Operaions Error, Processor #'
 run_case skip float 4 'Floating Point Error, Processor #'
 run_case skip int 4 'Integer Operaions Error, Processor #'
 run_case hold int 2 'Integer Operaions check did not stop, Processor #' \
   'Integer Operaions Error, Processor #'
+asked_twice
 echo "ok"

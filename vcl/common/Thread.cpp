@@ -1,5 +1,7 @@
-// What TThread does the same on every platform: resuming and terminating open the start gate
-// (TThread::Release, the platform's own in vcl/linux/Thread.cpp and vcl/win32/Thread.cpp).
+// What TThread does the same on every platform: resuming and terminating open the start gate,
+// and the thread's entry runs Execute as ContainFaults asks. The platform's own parts
+// (TThread::Release, Run and RunContained) are in vcl/linux/Thread.cpp and
+// vcl/win32/Thread.cpp.
 #include "vcl/Classes.h"
 #include "vcl/Outside.h"
 
@@ -13,6 +15,22 @@ void TThread::Resume() {
 void TThread::Terminate() {
   m_terminated.store(true, std::memory_order_release);
   Release();
+}
+
+void TThread::RunExecute() {
+  if (Terminated()) return;
+  if (ContainFaults)
+    RunContained(this);
+  else
+    ExecuteCatching();
+}
+
+void TThread::ExecuteCatching() {
+  try {
+    Execute();
+  } catch (...) {
+    // An exception cannot leave a thread; like a fault, it just ends Execute.
+  }
 }
 
 }  // namespace vcl

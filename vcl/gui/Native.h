@@ -1,7 +1,7 @@
 #pragma once
 // What the component library asks of a desktop backend: windows, text, timers and the event
-// loop. Implemented once per backend (vcl/qt on Linux, vcl/win32 on Windows). Library use
-// only; no platform types.
+// loop. Implemented once per backend (vcl/qt on Linux, vcl/win32 on Windows, vcl/null with no
+// window system). Library use only; no platform types.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,7 +26,8 @@ struct Surface {
 // when no display can be opened. Idempotent.
 void EnsureEventLoop();
 // Installs the desktop's Outside as the seam. Called by TApplication::Initialize only when no
-// other Outside (a test double) is installed.
+// other Outside (a test double) is installed. Throws vcl::Exception, saying why, where the
+// backend has no desktop to serve (vcl/null).
 void InstallDesktopOutside();
 // `changed(true)` when the application becomes active on the desktop, false when it stops.
 void SetApplicationActivation(std::function<void(bool)> changed);

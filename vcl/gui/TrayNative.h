@@ -1,7 +1,7 @@
 #pragma once
 // What TTrayIcon asks of a desktop backend: one icon in the notification area. Implemented
-// once per backend (vcl/qt on Linux, vcl/win32 on Windows). Library use only; no platform
-// types.
+// once per backend (vcl/qt on Linux, vcl/win32 on Windows, vcl/null with no window system).
+// Library use only; no platform types.
 #include <memory>
 #include <string>
 

@@ -9,14 +9,11 @@
 
 #include <chrono>
 #include <clocale>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "vcl/Console.h"
+#include "vcl/common/ServiceThread.h"
 #include "vcl/common/SystemOutside.h"
 #include "vcl/headless/LogindPowerOff.h"
 
@@ -25,54 +22,9 @@ namespace {
 
 constexpr int kBusTimeoutMs = 2000;
 
-// The requests waiting to be sent, in order, and the one thread that sends them. Started by
-// the first request and never joined; never destroyed, so that a thread still waiting on the
-// bus at exit finds it whole. Any thread.
-class ShutdownSender {
- public:
-  // A request is dropped when 64 already wait: repeated requests are the same request.
-  void Post(const std::string& message) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_queue.size() >= 64) return;
-    m_queue.push_back(message);
-    if (!m_started) {
-      std::thread([this] { Run(); }).detach();
-      m_started = true;
-    }
-    m_cv.notify_all();
-  }
-
-  // Waits at most `limit` until every request has been sent.
-  void Drain(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_cv.wait_for(lock, limit, [this] { return m_queue.empty() && !m_busy; });
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_cv.wait(lock, [this] { return !m_queue.empty(); });
-      const std::string message = std::move(m_queue.front());
-      m_queue.pop_front();
-      m_busy = true;
-      lock.unlock();
-      SendLogindPowerOff(message, kBusTimeoutMs);
-      lock.lock();
-      m_busy = false;
-      m_cv.notify_all();
-    }
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::deque<std::string> m_queue;
-  bool m_started = false;
-  bool m_busy = false;
-};
-
-ShutdownSender& Sender() {
-  static ShutdownSender* sender = new ShutdownSender;
+// Repeated requests are the same request: a few waiting are plenty while the bus is slow.
+ServiceThread& Sender() {
+  static ServiceThread* sender = new ServiceThread(64);
   return *sender;
 }
 
@@ -85,7 +37,9 @@ class HeadlessOutside : public SystemOutside {
     }
   }
   // Returns at once: the request goes out from the sender's thread.
-  void RequestShutdown(const std::string& message) override { Sender().Post(message); }
+  void RequestShutdown(const std::string& message) override {
+    Sender().Post([message] { SendLogindPowerOff(message, kBusTimeoutMs); });
+  }
 };
 
 }  // namespace
@@ -100,7 +54,7 @@ void InitializeConsole() {
 
 void FinishConsole() {
   // A shutdown request still under way gets a moment to go out.
-  Sender().Drain(std::chrono::milliseconds(3000));
+  Sender().WaitUntilIdle(std::chrono::milliseconds(3000));
 }
 
 }  // namespace vcl

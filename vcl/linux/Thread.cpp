@@ -76,17 +76,7 @@ void* TThread::Run(void* self) {
     t->m_gateChanged.notify_all();
     t->m_gateChanged.wait(hold, [t] { return t->m_released; });
   }
-  if (!t->Terminated()) {
-    if (t->ContainFaults) {
-      RunContained(t);
-    } else {
-      try {
-        t->Execute();
-      } catch (...) {
-        // An exception cannot leave a thread; like a fault, it just ends Execute.
-      }
-    }
-  }
+  t->RunExecute();
   {
     std::lock_guard<std::mutex> hold(table.lock);
     table.levels.erase(tid);
@@ -102,11 +92,7 @@ void TThread::RunContained(TThread* t) {
   const int how = sigsetjmp(guard.resume, 1);
   if (how == posix::kGuardSet) {
     posix::currentGuard = &guard;
-    try {
-      t->Execute();
-    } catch (...) {
-      // An exception cannot leave a thread; like a fault, it just ends Execute.
-    }
+    t->ExecuteCatching();
     // Back to the registers as they were before Execute, guarded still: a fault that struck a
     // register the callers keep across the call (a pointer to this object, say) must not
     // strike on the way out, after every check has passed.

@@ -1,5 +1,6 @@
 // The session's stop request and the terminal, for runs without a window.
 // [X] SIGINT, SIGTERM, SIGHUP held for the main thread and waited for with a timeout
+// [X] SIGINT or SIGTERM a second time waited for while the run stops
 // [X] whether standard output is a terminal
 #include "vcl/Console.h"
 
@@ -24,16 +25,10 @@ sigset_t StopSignals() {
 
 bool stopRequested = false;
 int stopSignal = 0;
+int asks = 0;  // SIGINT and SIGTERM taken so far
 
-}  // namespace
-
-void HoldStopSignals() {
-  const sigset_t set = StopSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-bool WaitForStopRequest(int milliseconds) {
-  if (stopRequested) return true;
+// Takes the next stop signal within `milliseconds`; 0 when none came.
+int NextStopSignal(int milliseconds) {
   const sigset_t set = StopSignals();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
@@ -46,11 +41,31 @@ bool WaitForStopRequest(int milliseconds) {
     }
     const int signal = sigtimedwait(&set, nullptr, &timeout);
     if (signal > 0) {
-      stopSignal = signal;
-      return stopRequested = true;
+      if (signal != SIGHUP) ++asks;
+      return signal;
     }
-    if (errno != EINTR || left.count() <= 0) return false;
+    if (errno != EINTR || left.count() <= 0) return 0;
   }
+}
+
+}  // namespace
+
+void HoldStopSignals() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool WaitForStopRequest(int milliseconds) {
+  if (stopRequested) return true;
+  const int signal = NextStopSignal(milliseconds);
+  if (signal == 0) return false;
+  stopSignal = signal;
+  return stopRequested = true;
+}
+
+bool WaitForRepeatedStopRequest(int milliseconds) {
+  if (asks < 2) NextStopSignal(milliseconds);
+  return asks >= 2;
 }
 
 std::string StopRequestName() {

@@ -85,10 +85,6 @@ TRegDataType TRegistry::GetDataType(const std::string& name) {
   return rdUnknown;
 }
 
-bool TRegistry::ValueExists(const std::string& name) {
-  return GetDataType(name) != rdUnknown;
-}
-
 int TRegistry::ReadInteger(const std::string& name) {
   if (!m_open || !(m_access & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
   if (registry::IsAutostartKey(m_path)) {
@@ -132,14 +128,6 @@ void TRegistry::WriteInteger(const std::string& name, int value) {
   Store::SetValue(store.AddKey(m_path), std::move(v));
   if (!registry::SaveStore(RegistryStoreFile(), store, status))
     Fail("Failed to set data for", name);
-}
-
-void TRegistry::WriteString(const std::string& name, const std::string& value) {
-  WriteText(name, value, false);
-}
-
-void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
-  WriteText(name, value, true);
 }
 
 void TRegistry::WriteText(const std::string& name, const std::string& value, bool expand) {

@@ -11,11 +11,9 @@
 #include <QUrl>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <thread>
 
+#include "vcl/common/ServiceThread.h"
 #include "vcl/qt/QtOutside.h"
 
 #ifdef DRAVENKEL_HAVE_CANBERRA
@@ -26,60 +24,6 @@ namespace vcl {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// One background thread that runs posted tasks in order, so that no service call can stall
-// the user-interface thread. The thread is started by the first Post and never joined, and
-// the object is never destroyed: at process exit it may still be parked on its condition.
-// Post may be called from any thread.
-class ServiceThread {
- public:
-  explicit ServiceThread(std::size_t maxPending) : m_maxPending(maxPending) {}
-
-  // False (and the task dropped) when maxPending tasks are already waiting.
-  bool Post(std::function<void()> task) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_queue.size() >= m_maxPending) return false;
-    m_queue.push_back(std::move(task));
-    if (!m_started) {
-      std::thread([this] { Run(); }).detach();
-      m_started = true;
-    }
-    m_cv.notify_all();
-    return true;
-  }
-
-  // Waits at most `limit` for the queue to empty and the running task to end, after
-  // dropping the waiting tasks. Called when the application object goes away, so that no
-  // task is inside Qt while Qt's globals are torn down.
-  void Drain(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_queue.clear();
-    m_cv.wait_for(lock, limit, [this] { return !m_busy; });
-  }
-
- private:
-  void Run() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-      m_cv.wait(lock, [this] { return !m_queue.empty(); });
-      std::function<void()> task = std::move(m_queue.front());
-      m_queue.pop_front();
-      m_busy = true;
-      lock.unlock();
-      task();
-      lock.lock();
-      m_busy = false;
-      m_cv.notify_all();
-    }
-  }
-
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  std::deque<std::function<void()>> m_queue;
-  const std::size_t m_maxPending;
-  bool m_started = false;
-  bool m_busy = false;
-};
 
 // Repeated requests are the same request: a few waiting are plenty while the bus is slow.
 ServiceThread& ShutdownThread() {
@@ -113,8 +57,8 @@ void DrainServicesAtApplicationEnd() {
       std::lock_guard<std::mutex> lock(appMutex);
       liveApp = nullptr;
     }
-    ShutdownThread().Drain(std::chrono::milliseconds(3000));
-    SoundThread().Drain(std::chrono::milliseconds(500));
+    ShutdownThread().DropPendingAndWait(std::chrono::milliseconds(3000));
+    SoundThread().DropPendingAndWait(std::chrono::milliseconds(500));
   });
 }
 

@@ -174,6 +174,15 @@ struct Layer {
   xcb_shape_get_rectangles_cookie_t shape{};
 };
 
+// The root background: the pixmap a wallpaper setter named, its size (null where there is
+// none, or where windows cover it), and the part of it read.
+struct Wallpaper {
+  xcb_pixmap_t pixmap = XCB_NONE;
+  Reply<xcb_get_geometry_reply_t> geometry;
+  Rect part;
+  xcb_get_image_cookie_t image{};  // sequence 0: not asked
+};
+
 // The connection's capture state: what was asked of the server once, and the composed area.
 struct Reader {
   xcb_connection_t* c = nullptr;
@@ -268,10 +277,15 @@ struct Reader {
     }
   }
 
-  bool Capture(xcb_window_t own, const Rect& wanted, std::uint8_t* dest, std::ptrdiff_t stride) {
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    // Round one: the stack of top-level windows, the screen's size, our own window's
-    // parent, the wallpaper.
+  // Round one: the stack of top-level windows, the screen's size, our own window's parent,
+  // the wallpaper's pixmap. Each reply is null where the server refused.
+  struct Stack {
+    Reply<xcb_query_tree_reply_t> tree;
+    Reply<xcb_get_geometry_reply_t> rootGeometry;
+    Reply<xcb_query_tree_reply_t> ownTree;
+    Reply<xcb_get_property_reply_t> wallpaper;
+  };
+  Stack ReadStack(xcb_window_t own) {
     const auto treeCookie = xcb_query_tree(c, root);
     const auto rootGeometryCookie = xcb_get_geometry(c, root);
     xcb_query_tree_cookie_t ownTreeCookie{};
@@ -279,47 +293,61 @@ struct Reader {
     xcb_get_property_cookie_t wallpaperCookie{};
     if (rootPixmapAtom)
       wallpaperCookie = xcb_get_property(c, 0, root, rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1);
-    auto tree = Get(c, xcb_query_tree_reply, treeCookie);
-    auto rootGeometry = Get(c, xcb_get_geometry_reply, rootGeometryCookie);
-    Reply<xcb_query_tree_reply_t> ownTree;
-    if (own) ownTree = Get(c, xcb_query_tree_reply, ownTreeCookie);
-    Reply<xcb_get_property_reply_t> wallpaper;
-    if (rootPixmapAtom) wallpaper = Get(c, xcb_get_property_reply, wallpaperCookie);
-    if (!tree || !rootGeometry) {
-      SayOnce("the X server does not show its windows");
-      return false;
-    }
-    const Rect area = Intersect(wanted, {0, 0, rootGeometry->width, rootGeometry->height});
-    if (area.Empty()) return true;
-    const xcb_window_t skipped = own ? TopLevel(own, std::move(ownTree)) : 0;
-    xcb_pixmap_t wallpaperPixmap = XCB_NONE;
-    if (wallpaper && wallpaper->format == 32 && xcb_get_property_value_length(wallpaper.get()) >= 4)
-      std::memcpy(&wallpaperPixmap, xcb_get_property_value(wallpaper.get()), 4);
+    Stack stack;
+    stack.tree = Get(c, xcb_query_tree_reply, treeCookie);
+    stack.rootGeometry = Get(c, xcb_get_geometry_reply, rootGeometryCookie);
+    if (own) stack.ownTree = Get(c, xcb_query_tree_reply, ownTreeCookie);
+    if (rootPixmapAtom) stack.wallpaper = Get(c, xcb_get_property_reply, wallpaperCookie);
+    return stack;
+  }
 
-    // Round two: every top-level window's state, place and shape.
-    const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    const int count = xcb_query_tree_children_length(tree.get());
-    std::vector<xcb_get_window_attributes_cookie_t> attributes(count);
-    std::vector<xcb_get_geometry_cookie_t> geometries(count);
-    std::vector<xcb_shape_query_extents_cookie_t> extents(shape ? count : 0);
-    for (int i = 0; i < count; ++i) {
-      attributes[i] = xcb_get_window_attributes(c, children[i]);
-      geometries[i] = xcb_get_geometry(c, children[i]);
-      if (shape) extents[i] = xcb_shape_query_extents(c, children[i]);
+  // The pixmap _XROOTPMAP_ID names, or XCB_NONE.
+  static xcb_pixmap_t WallpaperPixmap(const xcb_get_property_reply_t* property) {
+    xcb_pixmap_t pixmap = XCB_NONE;
+    if (property && property->format == 32 && xcb_get_property_value_length(property) >= 4)
+      std::memcpy(&pixmap, xcb_get_property_value(property), 4);
+    return pixmap;
+  }
+
+  // The requests of round two for the top-level windows, in stacking order.
+  struct WindowRequests {
+    const xcb_window_t* children = nullptr;
+    int count = 0;
+    std::vector<xcb_get_window_attributes_cookie_t> attributes;
+    std::vector<xcb_get_geometry_cookie_t> geometries;
+    std::vector<xcb_shape_query_extents_cookie_t> extents;  // empty without Shape
+  };
+  // Round two, sent: every top-level window's state, place and shape.
+  WindowRequests AskForWindows(const xcb_query_tree_reply_t& tree) {
+    WindowRequests asked;
+    asked.children = xcb_query_tree_children(&tree);
+    asked.count = xcb_query_tree_children_length(&tree);
+    asked.attributes.resize(asked.count);
+    asked.geometries.resize(asked.count);
+    asked.extents.resize(shape ? asked.count : 0);
+    for (int i = 0; i < asked.count; ++i) {
+      asked.attributes[i] = xcb_get_window_attributes(c, asked.children[i]);
+      asked.geometries[i] = xcb_get_geometry(c, asked.children[i]);
+      if (shape) asked.extents[i] = xcb_shape_query_extents(c, asked.children[i]);
     }
-    xcb_get_geometry_cookie_t wallpaperGeometryCookie{};
-    if (wallpaperPixmap) wallpaperGeometryCookie = xcb_get_geometry(c, wallpaperPixmap);
+    return asked;
+  }
+
+  // Round two, answered: the windows that show in the area, bottom to top, leaving out
+  // `skipped`, unmapped and input-only windows, and windows that vanished.
+  std::vector<Layer> CollectLayers(const WindowRequests& asked, xcb_window_t skipped,
+                                   const Rect& area) {
     std::vector<Layer> layers;
-    for (int i = 0; i < count; ++i) {
-      auto a = Get(c, xcb_get_window_attributes_reply, attributes[i]);
-      auto g = Get(c, xcb_get_geometry_reply, geometries[i]);
+    for (int i = 0; i < asked.count; ++i) {
+      auto a = Get(c, xcb_get_window_attributes_reply, asked.attributes[i]);
+      auto g = Get(c, xcb_get_geometry_reply, asked.geometries[i]);
       Reply<xcb_shape_query_extents_reply_t> e;
-      if (shape) e = Get(c, xcb_shape_query_extents_reply, extents[i]);
-      if (!a || !g || children[i] == skipped || a->map_state != XCB_MAP_STATE_VIEWABLE ||
+      if (shape) e = Get(c, xcb_shape_query_extents_reply, asked.extents[i]);
+      if (!a || !g || asked.children[i] == skipped || a->map_state != XCB_MAP_STATE_VIEWABLE ||
           a->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
         continue;
       Layer layer;
-      layer.window = children[i];
+      layer.window = asked.children[i];
       layer.border = g->border_width;
       layer.outer = {g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width};
       layer.depth = g->depth;
@@ -327,12 +355,13 @@ struct Reader {
       layer.shaped = e && e->bounding_shaped;
       if (!Intersect(layer.outer, area).Empty()) layers.push_back(layer);
     }
-    Reply<xcb_get_geometry_reply_t> wallpaperGeometry;
-    if (wallpaperPixmap)
-      wallpaperGeometry = Get(c, xcb_get_geometry_reply, wallpaperGeometryCookie);
+    return layers;
+  }
 
-    // A window whose part of the area lies wholly under one opaque, unshaped window above it
-    // is never seen; nor is the wallpaper under one that covers the whole area.
+  // A window whose part of the area lies wholly under one opaque, unshaped window above it
+  // is never seen; nor is the wallpaper under one that covers the whole area (its geometry is
+  // dropped then).
+  static void MarkCovered(std::vector<Layer>& layers, const Rect& area, Wallpaper& wallpaper) {
     auto hides = [&](std::size_t above, const Rect& part) {
       const Layer& l = layers[above];
       return !l.shaped && l.depth != 32 && l.outer.Contains(part);
@@ -342,18 +371,20 @@ struct Reader {
       for (std::size_t j = i + 1; j < layers.size() && !layers[i].hidden; ++j)
         layers[i].hidden = hides(j, part);
     }
-    for (std::size_t j = 0; j < layers.size() && wallpaperGeometry; ++j)
-      if (hides(j, area)) wallpaperGeometry.reset();
+    for (std::size_t j = 0; j < layers.size() && wallpaper.geometry; ++j)
+      if (hides(j, area)) wallpaper.geometry.reset();
+  }
 
-    // Round three: the pixels of every window that shows, and of the wallpaper.
-    xcb_get_image_cookie_t wallpaperImageCookie{};
-    Rect wallpaperPart;
-    if (wallpaperGeometry && wallpaperGeometry->depth == rootDepth) {
-      wallpaperPart = Intersect(area, {0, 0, wallpaperGeometry->width, wallpaperGeometry->height});
-      if (!wallpaperPart.Empty())
-        wallpaperImageCookie =
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, wallpaperPixmap, wallpaperPart.x,
-                          wallpaperPart.y, wallpaperPart.w, wallpaperPart.h, ~0u);
+  // Round three, sent: the pixels of the wallpaper (where its depth is the root's) and of
+  // every window that shows, with the bounding shapes of the shaped ones.
+  void AskForPixels(std::vector<Layer>& layers, const Rect& area, Wallpaper& wallpaper) {
+    if (wallpaper.geometry && wallpaper.geometry->depth == rootDepth) {
+      wallpaper.part =
+          Intersect(area, {0, 0, wallpaper.geometry->width, wallpaper.geometry->height});
+      if (!wallpaper.part.Empty())
+        wallpaper.image =
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, wallpaper.pixmap, wallpaper.part.x,
+                          wallpaper.part.y, wallpaper.part.w, wallpaper.part.h, ~0u);
     }
     for (Layer& layer : layers) {
       if (layer.hidden) continue;
@@ -372,14 +403,22 @@ struct Reader {
       if (layer.shaped)
         layer.shape = xcb_shape_get_rectangles(c, layer.window, XCB_SHAPE_SK_BOUNDING);
     }
+  }
 
-    canvas.assign(3 * static_cast<std::size_t>(area.w) * area.h, 0);
-    if (wallpaperImageCookie.sequence) {
-      if (auto image = Get(c, xcb_get_image_reply, wallpaperImageCookie)) {
-        const PixelReader pixels(setup, image->depth, FindVisual(setup, rootVisual));
-        if (pixels.Usable()) Paint(area, Layer{}, *image, wallpaperPart, pixels, nullptr);
-      }
+  // Round three, answered for the wallpaper: its pixels on the canvas, if asked and given.
+  void PaintWallpaper(const Rect& area, const Wallpaper& wallpaper) {
+    if (!wallpaper.image.sequence) return;
+    if (auto image = Get(c, xcb_get_image_reply, wallpaper.image)) {
+      const xcb_setup_t* setup = xcb_get_setup(c);
+      const PixelReader pixels(setup, image->depth, FindVisual(setup, rootVisual));
+      if (pixels.Usable()) Paint(area, Layer{}, *image, wallpaper.part, pixels, nullptr);
     }
+  }
+
+  // Round three, answered for the windows: each one's pixels over the canvas, bottom to top;
+  // the named pixmaps freed again.
+  void PaintLayers(const Rect& area, const std::vector<Layer>& layers) {
+    const xcb_setup_t* setup = xcb_get_setup(c);
     for (const Layer& layer : layers) {
       if (layer.hidden) continue;
       auto image = Get(c, xcb_get_image_reply, layer.image);
@@ -392,15 +431,46 @@ struct Reader {
       if (pixels.Usable())
         Paint(area, layer, *image, Intersect(layer.outer, area), pixels, shapeReply.get());
     }
+  }
+
+  // The canvas (the area) into dest, whose first pixel is wanted's corner.
+  void CopyOut(const Rect& area, const Rect& wanted, std::uint8_t* dest,
+               std::ptrdiff_t stride) const {
+    for (int y = 0; y < area.h; ++y)
+      std::memcpy(dest + (area.y - wanted.y + y) * stride + 3 * (area.x - wanted.x),
+                  canvas.data() + 3 * static_cast<std::size_t>(y) * area.w, 3 * area.w);
+  }
+
+  bool Capture(xcb_window_t own, const Rect& wanted, std::uint8_t* dest, std::ptrdiff_t stride) {
+    Stack stack = ReadStack(own);
+    if (!stack.tree || !stack.rootGeometry) {
+      SayOnce("the X server does not show its windows");
+      return false;
+    }
+    const Rect area =
+        Intersect(wanted, {0, 0, stack.rootGeometry->width, stack.rootGeometry->height});
+    if (area.Empty()) return true;
+    const xcb_window_t skipped = own ? TopLevel(own, std::move(stack.ownTree)) : 0;
+    Wallpaper wallpaper;
+    wallpaper.pixmap = WallpaperPixmap(stack.wallpaper.get());
+
+    const WindowRequests asked = AskForWindows(*stack.tree);
+    xcb_get_geometry_cookie_t wallpaperGeometry{};
+    if (wallpaper.pixmap) wallpaperGeometry = xcb_get_geometry(c, wallpaper.pixmap);
+    std::vector<Layer> layers = CollectLayers(asked, skipped, area);
+    if (wallpaper.pixmap) wallpaper.geometry = Get(c, xcb_get_geometry_reply, wallpaperGeometry);
+
+    MarkCovered(layers, area, wallpaper);
+    AskForPixels(layers, area, wallpaper);
+    canvas.assign(3 * static_cast<std::size_t>(area.w) * area.h, 0);
+    PaintWallpaper(area, wallpaper);
+    PaintLayers(area, layers);
     xcb_flush(c);
     if (xcb_connection_has_error(c)) {
       SayOnce("the connection to the X server broke");
       return false;
     }
-
-    for (int y = 0; y < area.h; ++y)
-      std::memcpy(dest + (area.y - wanted.y + y) * stride + 3 * (area.x - wanted.x),
-                  canvas.data() + 3 * static_cast<std::size_t>(y) * area.w, 3 * area.w);
+    CopyOut(area, wanted, dest, stride);
     return true;
   }
 };

@@ -1,6 +1,9 @@
 // The session's stop request and the console, for runs without a window on Windows.
 // [X] Ctrl+C, Ctrl+Break and the console's close held from HoldStopSignals on and waited for
 //     with a timeout (a console control handler sets an event)
+// [X] a second Ctrl+C or Ctrl+Break, or the console's close, waited for while the run stops;
+//     the close holds its handler while the run ends (the system would end the process when
+//     it returns; it does a few seconds after the close in any case)
 // [X] whether standard output is a console
 // [X] a program started from a console (cmd, PowerShell) writes to it: as a windowed program
 //     it has none of its own, so it attaches to its parent's where its output goes nowhere
@@ -17,9 +20,16 @@ namespace {
 // The control event that asked to stop; -1 while none has. Set by the handler's thread
 // before the event, read after it.
 std::atomic<long> stopType{-1};
+std::atomic<int> asks{0};  // Ctrl+C and Ctrl+Break so far
 
 HANDLE StopEvent() {
   static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // manual reset
+  return event;
+}
+
+// Set when the user asks again, or closes the console.
+HANDLE AgainEvent() {
+  static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   return event;
 }
 
@@ -29,7 +39,12 @@ BOOL WINAPI OnConsoleControl(DWORD type) {
     case CTRL_BREAK_EVENT:
     case CTRL_CLOSE_EVENT:
       if (stopType.load() < 0) stopType.store(long(type));
+      if (type == CTRL_CLOSE_EVENT || ++asks >= 2) SetEvent(AgainEvent());
       SetEvent(StopEvent());
+      // Returning from a close would end the process at once: the handler holds on while the
+      // run ends in order and the process exits with its status (or the system's time limit
+      // for a close ends it).
+      if (type == CTRL_CLOSE_EVENT) Sleep(INFINITE);
       return TRUE;
     default:
       return FALSE;
@@ -56,11 +71,17 @@ struct AttachToParentConsole {
 
 void HoldStopSignals() {
   StopEvent();
+  AgainEvent();
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
 bool WaitForStopRequest(int milliseconds) {
   return WaitForSingleObject(StopEvent(), DWORD(milliseconds < 0 ? 0 : milliseconds)) ==
+         WAIT_OBJECT_0;
+}
+
+bool WaitForRepeatedStopRequest(int milliseconds) {
+  return WaitForSingleObject(AgainEvent(), DWORD(milliseconds < 0 ? 0 : milliseconds)) ==
          WAIT_OBJECT_0;
 }
 

@@ -135,10 +135,6 @@ TRegDataType TRegistry::GetDataType(const std::string& name) {
   }
 }
 
-bool TRegistry::ValueExists(const std::string& name) {
-  return GetDataType(name) != rdUnknown;
-}
-
 int TRegistry::ReadInteger(const std::string& name) {
   if (!m_open || !(m_access & KEY_QUERY_VALUE)) Fail("Failed to get data for", name);
   DWORD type = 0;
@@ -166,14 +162,6 @@ void TRegistry::WriteInteger(const std::string& name, int value) {
   if (!m_open || !(m_access & KEY_SET_VALUE)) Fail("Failed to set data for", name);
   DWORD dword = static_cast<DWORD>(value);
   if (!Set(m_path, name, REG_DWORD, &dword, sizeof dword)) Fail("Failed to set data for", name);
-}
-
-void TRegistry::WriteString(const std::string& name, const std::string& value) {
-  WriteText(name, value, false);
-}
-
-void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
-  WriteText(name, value, true);
 }
 
 void TRegistry::WriteText(const std::string& name, const std::string& value, bool expand) {

@@ -48,17 +48,7 @@ void TThread::Release() {
 
 void* TThread::Run(void* self) {
   auto* t = static_cast<TThread*>(self);
-  if (!t->Terminated()) {
-    if (t->ContainFaults) {
-      RunContained(t);
-    } else {
-      try {
-        t->Execute();
-      } catch (...) {
-        // An exception cannot leave a thread; like a fault, it just ends Execute.
-      }
-    }
-  }
+  t->RunExecute();
   t->m_ended.store(true, std::memory_order_release);
   return nullptr;
 }
@@ -76,11 +66,7 @@ void TThread::RunContained(TThread* t) {
     asm volatile("mov %%esp, %0" : "=r"(guard.stack));
 #endif
     win32::SetCurrentGuard(&guard);
-    try {
-      t->Execute();
-    } catch (...) {
-      // An exception cannot leave a thread; like a fault, it just ends Execute.
-    }
+    t->ExecuteCatching();
     // Back through the guard also after a return: a fault that struck a register the callers
     // keep across the call must not strike on the way out, after every check has passed.
     win32::ResumeAtGuard();

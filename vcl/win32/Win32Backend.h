@@ -23,6 +23,11 @@ HINSTANCE Module();
 HWND ApplicationWindow();
 // Called by the application window for WM_TIMER (Win32Timer.cpp).
 void TimerTicked(UINT_PTR id);
+// The shutdown privilege enabled in the process's token, then InitiateSystemShutdownA with
+// the message (no delay, no forced close, no restart); nothing examined, as a refused
+// privilege is silent. The request of both the desktop's seam and the run without a window
+// (Win32Services.cpp).
+void RequestSystemShutdown(const std::string& message);
 
 // The header of a top-down device-independent bitmap of w x h pixels, bitCount bits each,
 // uncompressed (for CreateDIBSection and SetDIBitsToDevice).

@@ -5,27 +5,18 @@
 // [ ] dialogs, error boxes: written to standard error (SystemOutside)
 // [ ] screen, notification area, web addresses: none (SystemOutside)
 #include "vcl/Console.h"
-#include "vcl/win32/Win32Outside.h"
+#include "vcl/common/SystemOutside.h"
+#include "vcl/win32/Win32Backend.h"
 
 namespace vcl {
 namespace {
 
-class ConsoleOutside : public Win32Outside {
+class ConsoleOutside : public SystemOutside {
  public:
-  int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons) override {
-    return SystemOutside::MessageDlg(msg, type, buttons);
+  void MessageBeep(unsigned type) override { ::MessageBeep(type); }
+  void RequestShutdown(const std::string& message) override {
+    win32::RequestSystemShutdown(message);
   }
-  void ShowMessage(const std::string& msg) override { SystemOutside::ShowMessage(msg); }
-  void ShowErrorBox(const std::string& caption, const std::string& msg) override {
-    SystemOutside::ShowErrorBox(caption, msg);
-  }
-  void OpenUrl(const std::string& url) override { SystemOutside::OpenUrl(url); }
-  TScreenSize ScreenSize() override { return SystemOutside::ScreenSize(); }
-  bool CaptureScreen(std::uintptr_t own, int x, int y, int w, int h, std::uint8_t* dest,
-                     std::ptrdiff_t stride) override {
-    return SystemOutside::CaptureScreen(own, x, y, w, h, dest, stride);
-  }
-  bool SystemTrayAvailable() override { return false; }
 };
 
 }  // namespace

@@ -20,6 +20,10 @@ void Win32Outside::MessageBeep(unsigned type) {
 }
 
 void Win32Outside::RequestShutdown(const std::string& message) {
+  win32::RequestSystemShutdown(message);
+}
+
+void win32::RequestSystemShutdown(const std::string& message) {
   HANDLE token = nullptr;
   TOKEN_PRIVILEGES privileges{};
   OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token);

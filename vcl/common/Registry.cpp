@@ -1,8 +1,9 @@
-// What TRegistry does the same on every platform: key paths and closing the key. The
-// platform's files (vcl/posix/Registry.cpp, vcl/win32/Registry.cpp) keep the values.
-#include "vcl/common/RegistryKeyPath.h"
-
+// What TRegistry does the same on every platform: key paths, closing the key, and the members
+// that rest on the platform's own. The platform's files (vcl/posix/Registry.cpp,
+// vcl/win32/Registry.cpp) keep the values.
 #include "vcl/Registry.h"
+
+#include "vcl/common/RegistryKeyPath.h"
 
 namespace vcl {
 
@@ -31,6 +32,18 @@ void TRegistry::CloseKey() {
   m_open = false;
   m_path.clear();
   m_access = 0;
+}
+
+bool TRegistry::ValueExists(const std::string& name) {
+  return GetDataType(name) != rdUnknown;
+}
+
+void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  WriteText(name, value, false);
+}
+
+void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
+  WriteText(name, value, true);
 }
 
 }  // namespace vcl
