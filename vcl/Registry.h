@@ -90,6 +90,8 @@ class TRegistry {
  private:
   void WriteText(const std::string& name, const std::string& value, bool expand);
   std::string Resolve(const std::string& key) const;
+  // Makes the key at `path` (normalised) the open one, with Access as it stands now.
+  void Opened(std::string path);
 
   bool m_open = false;
   std::string m_path;     // normalised: components joined by single backslashes

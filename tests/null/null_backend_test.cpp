@@ -63,8 +63,17 @@ TEST(NullBackend, TheOutsideIsTheNonGraphicalOne) {
   std::uint8_t pixel[3] = {1, 2, 3};
   EXPECT_FALSE(o.CaptureScreen(0, 0, 0, 1, 1, pixel, 3));
   EXPECT_EQ(pixel[0] + pixel[1] + pixel[2], 6);
-  EXPECT_EQ(o.MessageDlg("Overheat?", mtConfirmation, MsgButtons({mbYes, mbNo})), mrNone);
   EXPECT_FALSE(o.RaiseThreadPriority(0, -10));
+  // Dialogs go unanswered and the power-off request is refused, each saying so.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(o.MessageDlg("Overheat?", mtConfirmation, MsgButtons({mbYes, mbNo})), mrNone);
+  o.MessageBeep(MB_ICONWARNING);
+  o.RequestShutdown("System will be shutdown.");
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("Overheat?\n"), std::string::npos) << said;
+  EXPECT_NE(said.find("shutdown request not sent (no desktop backend): System will be shutdown."),
+            std::string::npos)
+      << said;
 }
 
 TEST(NullBackend, TheProgramsWindowStartSaysWhyItCannotShowOne) {

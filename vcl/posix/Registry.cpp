@@ -50,9 +50,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
       if (!registry::SaveStore(RegistryStoreFile(), store, status)) return false;
     }
   }
-  m_open = true;
-  m_path = std::move(path);
-  m_access = Access;
+  Opened(std::move(path));
   return true;
 }
 

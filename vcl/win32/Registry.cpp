@@ -106,9 +106,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   if (path.empty()) return false;
   Key opened(path, KEY_QUERY_VALUE, canCreate);
   if (!opened) return false;
-  m_open = true;
-  m_path = std::move(path);
-  m_access = Access;
+  Opened(std::move(path));
   return true;
 }
 
