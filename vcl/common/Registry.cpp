@@ -37,6 +37,10 @@ void TRegistry::Opened(std::string path) {
   m_access = Access;
 }
 
+void TRegistry::Fail(const std::string& what, const std::string& name) {
+  throw ERegistryException(what + " '" + name + "'");
+}
+
 void TRegistry::CloseKey() {
   m_open = false;
   m_path.clear();

@@ -24,10 +24,6 @@ bool HaveConfigHome() {
   return !home.empty() && home[0] == '/';
 }
 
-[[noreturn]] void Fail(const std::string& what, const std::string& name) {
-  throw ERegistryException(what + " '" + name + "'");
-}
-
 }  // namespace
 
 std::string RegistryStoreFile() {

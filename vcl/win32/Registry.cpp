@@ -22,10 +22,6 @@ const ::HKEY kCurrentUser = reinterpret_cast<::HKEY>(ULONG_PTR(LONG(0x80000001))
 
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-[[noreturn]] void Fail(const std::string& what, const std::string& name) {
-  throw ERegistryException(what + " '" + name + "'");
-}
-
 bool IsRunKey(const std::string& path) {
   return CompareStringOrdinal(win32::Widen(path).c_str(), -1, win32::Widen(kRunKey).c_str(), -1,
                               TRUE) == CSTR_EQUAL;
