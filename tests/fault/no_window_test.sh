@@ -30,6 +30,8 @@ messages() { sed -e 's/: \t .*$//' "$log"; }
 # hold PID KIND: the injector holds a KIND worker of PID until the program ends (it misses its
 # stop); returns once its first line, in $work/held, says which (or it has failed).
 hold() {
+  # Emptied first: the background job's own redirection may come after the first look.
+  : >"$work/held"
   "$FAULT_INJECTOR" "$1" hold "$2" >"$work/held" &
   injector_pid=$!
   for _ in $(seq 200); do
