@@ -21,7 +21,7 @@ enum class TPassEnd {
 class TCheckThread : public vcl::TThread {
  public:
   // A worker contains its hardware faults (see Faulted).
-  explicit TCheckThread(bool CreateSuspended) : TThread(CreateSuspended) { ContainFaults = true; }
+  explicit TCheckThread(bool CreateSuspended) : TThread(CreateSuspended, true) {}
 
   // Index, in values, of the next expected p; 0 between passes. Written by the worker;
   // others read it only once the worker has finished.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The CI's sanitizer stage: the unit and integration tests once more under AddressSanitizer
-# with UndefinedBehaviorSanitizer, and the engine's tests (workers, pool, stop, threads) under
-# ThreadSanitizer. Builds only what those runs need, in build-asan/ and build-tsan/ beside
-# build/ (or under $DRAVENKEL_SANITIZE_DIR). Any finding fails the stage.
+# with UndefinedBehaviorSanitizer, and the engine's tests (workers, pool, stop, threads) and
+# the requests' background sender under ThreadSanitizer. Builds only what those runs need, in
+# build-asan/ and build-tsan/ beside build/ (or under $DRAVENKEL_SANITIZE_DIR). Any finding
+# fails the stage.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 base=${DRAVENKEL_SANITIZE_DIR:-$top}
@@ -17,8 +18,8 @@ configure() {  # DIR SANITIZERS
 
 # Unit and integration tests: the programs that need no X server and no end-to-end run.
 targets=(engine_test seam_test app_test ui_core_test look_window_test look_tray_test
-  registry_test file_utils_test vcl_headers_test vcl_graphics_test vcl_mouse_test
-  vcl_paint_test vcl_application_test vcl_dialogs_test vcl_session_end_test)
+  registry_test file_utils_test service_thread_test vcl_headers_test vcl_graphics_test
+  vcl_mouse_test vcl_paint_test vcl_application_test vcl_dialogs_test vcl_session_end_test)
 asan=$base/build-asan
 configure "$asan" address,undefined
 cmake --build "$asan" -j"$jobs" --target "${targets[@]}"
@@ -32,8 +33,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 tsan=$base/build-tsan
 configure "$tsan" thread
-cmake --build "$tsan" -j"$jobs" --target engine_test
+cmake --build "$tsan" -j"$jobs" --target engine_test service_thread_test
 # Left out: the priority-service test counts every thread of the process, and TSan's runtime
 # runs a background thread of its own there, which the test then sees as a thread of ours.
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" "$tsan/bin/engine_test" --gtest_brief=1 \
   --gtest_filter='-Priority.ARaiseTheKernelRefusesIsAskedOfThePriorityService'
+# The background sender of the sound and power-off requests: its queue, its thread, its waits.
+TSAN_OPTIONS="halt_on_error=1" "$tsan/bin/service_thread_test" --gtest_brief=1

@@ -20,7 +20,7 @@ class TThread {
   // run Execute until Resume. Throws vcl::Exception when the thread cannot be created, and
   // for CreateSuspended false: a base class cannot start Execute safely before the derived
   // object is built, so callers create suspended and call Resume.
-  explicit TThread(bool CreateSuspended);
+  explicit TThread(bool CreateSuspended) : TThread(CreateSuspended, false) {}
   // Sets Terminated, lets a thread that never ran go on (it then skips Execute) and waits
   // for the thread to end. User-interface thread; never from the thread itself.
   virtual ~TThread();
@@ -46,25 +46,34 @@ class TThread {
   // The thread's work; runs at most once, on this object's own thread.
   virtual void Execute() = 0;
 
-  // Set by a derived class's constructor (before Resume) for a thread whose hardware faults
-  // (vcl/Faults.h) must not end the program: a fault in Execute, or after it on the way out,
-  // abandons Execute where it struck (no destructor of its locals runs, so Execute must hold
-  // no lock or resource then) and calls Faulted on the same thread, once; the thread then ends
-  // as if Execute had returned. A second fault, in Faulted or after it, ends the program.
-  bool ContainFaults = false;
+  // The same, for a thread whose hardware faults (vcl/Faults.h) must not end the program
+  // (`containFaults`, then ContainFaults): a fault out of the start gate's wait, in Execute, or
+  // after it on the way out, abandons Execute where it struck (no destructor of its locals
+  // runs, so Execute must hold no lock or resource then) and calls Faulted on the same
+  // thread, once; the thread then ends as if Execute had returned. A second fault, in Faulted
+  // or after it, ends the program. Given to the constructor, since the new thread reads it
+  // as it starts, while the derived object may still be in construction.
+  TThread(bool CreateSuspended, bool containFaults);
+  const bool ContainFaults;
   // What the thread does about a contained fault; nothing by default. Runs on this thread, on
   // its own stack again, with the signal handlers' work done.
   virtual void Faulted() {}
 
  private:
   static void* Run(void* self);
-  // Execute, unless terminated before the thread ran: under the fault guard where
-  // ContainFaults asks, else with its exceptions stopped. The thread's own, from Run.
+  // The start gate, then Execute unless terminated before the thread ran: under the fault
+  // guard where ContainFaults asks, else with its exceptions stopped. The thread's own, from
+  // Run.
   void RunExecute();
-  void ExecuteCatching();                // Execute; an exception leaving it ends it quietly
-  static void RunContained(TThread* t);  // Execute under the fault guard (platform code)
-  void Release();                        // opens the start gate
-  struct Start;  // the platform's thread entry, where it differs from Run's signature
+  // Waits at the start gate, then runs Execute unless terminated first; an exception leaving
+  // Execute ends it quietly.
+  void EnterAndExecute();
+  // EnterAndExecute under the fault guard (platform code): a released worker's first
+  // instructions, out of the gate's wait, run on its processor too.
+  static void RunContained(TThread* t);
+  void Release();     // opens the start gate
+  void WaitAtGate();  // until it is open (platform code); holds no lock once woken
+  struct Start;       // the platform's thread entry, where it differs from Run's signature
 
   THandle m_handle = 0;
   std::uintptr_t m_thread = 0;  // pthread_t, or the Windows thread's HANDLE
@@ -72,8 +81,8 @@ class TThread {
   std::atomic<bool> m_ended{false};
   std::mutex m_gate;
   std::condition_variable m_gateChanged;
-  bool m_released = false;   // guarded by m_gate
-  bool m_published = false;  // guarded by m_gate: m_handle is set
+  std::atomic<bool> m_released{false};  // the start gate is open
+  bool m_published = false;             // guarded by m_gate: m_handle is set
 };
 
 }  // namespace vcl

@@ -90,6 +90,10 @@ class TRegistry {
  private:
   void WriteText(const std::string& name, const std::string& value, bool expand);
   std::string Resolve(const std::string& key) const;
+  // Makes the key at `path` (normalised) the open one, with Access as it stands now.
+  void Opened(std::string path);
+  // Throws ERegistryException "<what> '<name>'", as a failed read or write of value `name`.
+  [[noreturn]] static void Fail(const std::string& what, const std::string& name);
 
   bool m_open = false;
   std::string m_path;     // normalised: components joined by single backslashes

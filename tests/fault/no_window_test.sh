@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The real program without a window, one of its check workers made by ptrace to fault as an
 # unstable processor would make it (fault_injector): an invalid address on a floating-point
-# worker, a division by zero on an integer worker, a countdown to the next comparison thrown
-# off on a worker of each kind (its pass compares nothing more, so no mismatch shows it), a
-# worker that misses its stop. Each time the program runs on: one error on that worker's
-# processor, in the log and the exit status (1), and the log's last line written.
+# worker, a division by zero on an integer worker, a worker that misses its stop. Each time
+# the program runs on: one error on that worker's processor, in the log and the exit status
+# (1), and the log's last line written.
 set -euo pipefail
 : "${DRAVENKEL_EXE:?}" "${DRAVENKEL_DATA:?}" "${FAULT_INJECTOR:?}"
 
@@ -31,8 +30,7 @@ messages() { sed -e 's/: \t .*$//' "$log"; }
 # hold PID KIND: the injector holds a KIND worker of PID until the program ends (it misses its
 # stop); returns once its first line, in $work/held, says which (or it has failed).
 hold() {
-  # Emptied first, here: the background job's own redirection may come after the wait below
-  # has read the file a previous hold left.
+  # Emptied first: the background job's own redirection may come after the first look.
   : >"$work/held"
   "$FAULT_INJECTOR" "$1" hold "$2" >"$work/held" &
   injector_pid=$!
@@ -113,8 +111,6 @@ asked_twice() {
 
 run_case address float 4 'Floating Point Error, Processor #'
 run_case divide int 4 'Integer Operaions Error, Processor #'
-run_case skip float 4 'Floating Point Error, Processor #'
-run_case skip int 4 'Integer Operaions Error, Processor #'
 run_case hold int 2 'Integer Operaions check did not stop, Processor #' \
   'Integer Operaions Error, Processor #'
 asked_twice

@@ -1,7 +1,10 @@
-// What TRegistry does the same on every platform: key paths, closing the key, and the members
-// that rest on the platform's own. The platform's files (vcl/posix/Registry.cpp,
+// What TRegistry does the same on every platform: key paths, the open key's state (set once
+// the platform's OpenKey has found or made the key, cleared by CloseKey), and the members that
+// rest on the platform's own. The platform's files (vcl/posix/Registry.cpp,
 // vcl/win32/Registry.cpp) keep the values.
 #include "vcl/Registry.h"
+
+#include <utility>
 
 #include "vcl/common/RegistryKeyPath.h"
 
@@ -26,6 +29,16 @@ std::string TRegistry::Resolve(const std::string& key) const {
   if (m_open && (key.empty() || key[0] != '\\'))
     return registry::NormalizeKeyPath(m_path + "\\" + key);
   return registry::NormalizeKeyPath(key);
+}
+
+void TRegistry::Opened(std::string path) {
+  m_open = true;
+  m_path = std::move(path);
+  m_access = Access;
+}
+
+void TRegistry::Fail(const std::string& what, const std::string& name) {
+  throw ERegistryException(what + " '" + name + "'");
 }
 
 void TRegistry::CloseKey() {

@@ -18,14 +18,15 @@ void TThread::Terminate() {
 }
 
 void TThread::RunExecute() {
-  if (Terminated()) return;
   if (ContainFaults)
     RunContained(this);
   else
-    ExecuteCatching();
+    EnterAndExecute();
 }
 
-void TThread::ExecuteCatching() {
+void TThread::EnterAndExecute() {
+  WaitAtGate();
+  if (Terminated()) return;
   try {
     Execute();
   } catch (...) {

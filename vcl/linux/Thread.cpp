@@ -31,7 +31,7 @@ ThreadTable& Threads() {
 }
 }  // namespace threads
 
-TThread::TThread(bool CreateSuspended) {
+TThread::TThread(bool CreateSuspended, bool containFaults) : ContainFaults(containFaults) {
   if (!CreateSuspended)
     throw Exception("Thread creation error: threads are created suspended and started by Resume");
   pthread_t id;
@@ -52,11 +52,14 @@ TThread::~TThread() {
 }
 
 void TThread::Release() {
-  {
-    std::lock_guard<std::mutex> hold(m_gate);
-    m_released = true;
-  }
-  m_gateChanged.notify_all();
+  m_released.store(true, std::memory_order_release);
+  m_released.notify_all();
+}
+
+void TThread::WaitAtGate() {
+  // A futex wait on the flag itself: nothing is locked when the thread wakes, so a fault on
+  // its way out of the wait can be contained like one in Execute.
+  while (!m_released.load(std::memory_order_acquire)) m_released.wait(false);
 }
 
 void* TThread::Run(void* self) {
@@ -74,7 +77,6 @@ void* TThread::Run(void* self) {
     t->m_handle = THandle(tid);
     t->m_published = true;
     t->m_gateChanged.notify_all();
-    t->m_gateChanged.wait(hold, [t] { return t->m_released; });
   }
   t->RunExecute();
   {
@@ -92,7 +94,7 @@ void TThread::RunContained(TThread* t) {
   const int how = sigsetjmp(guard.resume, 1);
   if (how == posix::kGuardSet) {
     posix::currentGuard = &guard;
-    t->ExecuteCatching();
+    t->EnterAndExecute();
     // Back to the registers as they were before Execute, guarded still: a fault that struck a
     // register the callers keep across the call (a pointer to this object, say) must not
     // strike on the way out, after every check has passed.

@@ -26,8 +26,8 @@ class AlternateStack {
   AlternateStack& operator=(const AlternateStack&) = delete;
 
  private:
-  char* memory_;
-  bool installed_ = false;
+  char* m_memory;
+  bool m_installed = false;
 };
 
 }  // namespace vcl::posix

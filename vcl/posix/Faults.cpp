@@ -32,20 +32,20 @@ namespace {
 constexpr std::size_t kAlternateStackSize = 64 * 1024;
 }  // namespace
 
-AlternateStack::AlternateStack() : memory_(new char[kAlternateStackSize]) {
+AlternateStack::AlternateStack() : m_memory(new char[kAlternateStackSize]) {
   stack_t stack{};
-  stack.ss_sp = memory_;
+  stack.ss_sp = m_memory;
   stack.ss_size = kAlternateStackSize;
-  installed_ = sigaltstack(&stack, nullptr) == 0;
+  m_installed = sigaltstack(&stack, nullptr) == 0;
 }
 
 AlternateStack::~AlternateStack() {
-  if (installed_) {
+  if (m_installed) {
     stack_t off{};
     off.ss_flags = SS_DISABLE;
     sigaltstack(&off, nullptr);
   }
-  delete[] memory_;
+  delete[] m_memory;
 }
 
 }  // namespace posix

@@ -24,10 +24,6 @@ bool HaveConfigHome() {
   return !home.empty() && home[0] == '/';
 }
 
-[[noreturn]] void Fail(const std::string& what, const std::string& name) {
-  throw ERegistryException(what + " '" + name + "'");
-}
-
 }  // namespace
 
 std::string RegistryStoreFile() {
@@ -50,9 +46,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
       if (!registry::SaveStore(RegistryStoreFile(), store, status)) return false;
     }
   }
-  m_open = true;
-  m_path = std::move(path);
-  m_access = Access;
+  Opened(std::move(path));
   return true;
 }
 

@@ -22,10 +22,6 @@ const ::HKEY kCurrentUser = reinterpret_cast<::HKEY>(ULONG_PTR(LONG(0x80000001))
 
 const char* const kRunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-[[noreturn]] void Fail(const std::string& what, const std::string& name) {
-  throw ERegistryException(what + " '" + name + "'");
-}
-
 bool IsRunKey(const std::string& path) {
   return CompareStringOrdinal(win32::Widen(path).c_str(), -1, win32::Widen(kRunKey).c_str(), -1,
                               TRUE) == CSTR_EQUAL;
@@ -106,9 +102,7 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   if (path.empty()) return false;
   Key opened(path, KEY_QUERY_VALUE, canCreate);
   if (!opened) return false;
-  m_open = true;
-  m_path = std::move(path);
-  m_access = Access;
+  Opened(std::move(path));
   return true;
 }
 

@@ -20,7 +20,7 @@ struct TThread::Start {
   }
 };
 
-TThread::TThread(bool CreateSuspended) {
+TThread::TThread(bool CreateSuspended, bool containFaults) : ContainFaults(containFaults) {
   if (!CreateSuspended)
     throw Exception("Thread creation error: threads are created suspended and started by Resume");
   DWORD id = 0;
@@ -46,6 +46,8 @@ void TThread::Release() {
   ResumeThread(reinterpret_cast<HANDLE>(m_thread));
 }
 
+void TThread::WaitAtGate() {}  // the thread was created suspended: Release resumed it
+
 void* TThread::Run(void* self) {
   auto* t = static_cast<TThread*>(self);
   t->RunExecute();
@@ -66,7 +68,7 @@ void TThread::RunContained(TThread* t) {
     asm volatile("mov %%esp, %0" : "=r"(guard.stack));
 #endif
     win32::SetCurrentGuard(&guard);
-    t->ExecuteCatching();
+    t->EnterAndExecute();
     // Back through the guard also after a return: a fault that struck a register the callers
     // keep across the call must not strike on the way out, after every check has passed.
     win32::ResumeAtGuard();
