@@ -4,17 +4,19 @@
 #   fF.dat and fI.dat beside it), build-windows/Dravenkel-<version>-win64.zip and -win32.zip.
 # Installs what it needs (Debian 12, as root; only what is missing). Safe to run again.
 # The build-time tools (pictures, reference data) are built for this machine first, so both
-# programs ship the very data files the Linux build makes.
+# programs ship the very data files the Linux build makes; so is the fault injector that the
+# 64-bit build's tests run on the program under Wine.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${DRAVENKEL_WINDOWS_BUILD_DIR:-$top/build-windows}
 jobs=$(nproc)
 
-"$top/scripts/install-packages.sh" cmake g++ make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest zip
+"$top/scripts/install-packages.sh" cmake g++ make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix googletest zip \
+  pkg-config libcapstone-dev
 
 cmake -S "$top" -B "$out/host" -DDRAVENKEL_TOOLS_ONLY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   >/dev/null
-cmake --build "$out/host" -j"$jobs" --target refgen make_pictures
+cmake --build "$out/host" -j"$jobs" --target refgen make_pictures fault_injector
 
 for arch in win64 win32; do
   case $arch in

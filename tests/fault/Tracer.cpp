@@ -53,6 +53,25 @@ std::string Place(pid_t pid, std::uint64_t address) {
   return text;
 }
 
+bool InSharedLibrary(pid_t pid, std::uint64_t address) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    unsigned long long start = 0, end = 0;
+    int pathAt = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2 ||
+        address < start || address >= end)
+      continue;
+    const std::string name = pathAt > 0 ? line.substr(line.find_last_of('/') + 1) : std::string();
+    const auto endsWith = [&name](const char* tail) {
+      const std::size_t n = std::strlen(tail);
+      return name.size() >= n && name.compare(name.size() - n, n, tail) == 0;
+    };
+    return endsWith(".so") || name.find(".so.") != std::string::npos || endsWith(".dll");
+  }
+  return false;
+}
+
 Tracer::Tracer(pid_t pid, pid_t tid) : pid_(pid), tid_(tid) {
   mem_ = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
   if (cs_open(CS_ARCH_X86, CS_MODE_64, &cs_) == CS_ERR_OK) cs_option(cs_, CS_OPT_DETAIL, CS_OPT_ON);
@@ -107,6 +126,7 @@ bool Tracer::SetBreakpoints(const std::vector<unsigned long long>& addresses) {
 }
 
 bool Tracer::Stopped(int* signal) {
+  pending_ = 0;
   int status = 0;
   if (waitpid(tid_, &status, __WALL) != tid_) return false;
   if (!WIFSTOPPED(status)) {
@@ -115,6 +135,9 @@ bool Tracer::Stopped(int* signal) {
   }
   if (WSTOPSIG(status) != SIGTRAP) {
     if (signal) *signal = WSTOPSIG(status);
+    // A signal sent to the thread (not a stop of ptrace's own): kept for Release to deliver,
+    // as the thread would have had it.
+    if ((status >> 16) == 0) pending_ = WSTOPSIG(status);
     return false;
   }
   return ptrace(PTRACE_GETREGS, tid_, nullptr, &regs_) == 0;
@@ -167,7 +190,17 @@ std::optional<Instruction> Tracer::Decode() {
 void Tracer::Release(int signal) {
   // A breakpoint left behind would stop the thread with nobody to resume it.
   if (seized_ && breakpoints_) SetBreakpoints({});
-  if (seized_) ptrace(PTRACE_DETACH, tid_, nullptr, reinterpret_cast<void*>(std::intptr_t(signal)));
+  // A trap flag that shows is no longer the kernel's own step (stepping a popf or an iret
+  // makes it the thread's): the thread would trap on its next instruction once let go.
+  constexpr unsigned long long kTrapFlag = 0x100;
+  user_regs_struct now{};
+  if (seized_ && ptrace(PTRACE_GETREGS, tid_, nullptr, &now) == 0 && (now.eflags & kTrapFlag)) {
+    now.eflags &= ~kTrapFlag;
+    ptrace(PTRACE_SETREGS, tid_, nullptr, &now);
+  }
+  if (seized_)
+    ptrace(PTRACE_DETACH, tid_, nullptr,
+           reinterpret_cast<void*>(std::intptr_t(signal ? signal : pending_)));
   seized_ = false;
 }
 

@@ -64,8 +64,8 @@ class Tracer {
   bool WriteFloatRegisters(const user_fpregs_struct& fp);
   // The instruction at the thread's instruction pointer.
   std::optional<Instruction> Decode();
-  // Lets the thread go on (detaches), delivering `signal` to it when not 0 (one that stopped
-  // a Step); the destructor does it too.
+  // Lets the thread go on (detaches), delivering `signal` to it when not 0, else the signal
+  // that stopped a Step, if one did; the destructor does it too.
   void Release(int signal = 0);
   // Waits until the stopped thread ends (the process ends); true when it did.
   bool WaitForEnd();
@@ -79,12 +79,17 @@ class Tracer {
   csh cs_ = 0;
   bool seized_ = false;
   bool breakpoints_ = false;
+  int pending_ = 0;  // a signal for the thread that stopped the last step or run
   user_regs_struct regs_{};
 };
 
 // Where `address` is in the process's files: "FILE+0xOFFSET" (the offset in the file, as
 // addr2line takes it), or the address itself when no file is mapped there.
 std::string Place(pid_t pid, std::uint64_t address);
+
+// Whether `address` is in a shared library's code (a mapped file named *.so, *.so.N or *.dll:
+// the C library, Wine's own modules): not the program's own code.
+bool InSharedLibrary(pid_t pid, std::uint64_t address);
 
 // The 64-bit register that holds capstone register `reg` (eax, ax, al: rax), as a pointer into
 // `regs`; null for registers that are not general.

@@ -27,15 +27,16 @@ using namespace faultinject;
 namespace {
 
 // Steps until the worker shows its kind in its check loop: an idiv (integer) or an x87
-// instruction (float) that runs a second time with no system call in between. A thread still
-// starting is not in its loop yet, and a fault there is not the worker's: under Wine, say, its
-// system calls save the x87 control word each time.
-const char* KindOf(Tracer& t) {
+// instruction (float) of the program's own code that runs a second time. A thread still
+// starting is not in its loop yet, and a fault there is not the worker's: under Wine, say, the
+// system's own code saves the x87 control word on each of its calls.
+const char* KindOf(Tracer& t, pid_t pid) {
   std::unordered_map<unsigned long long, int> runs;
   for (int i = 0; i < 200000; ++i) {
     const auto insn = t.Decode();
-    if (insn && insn->id == X86_INS_SYSCALL) runs.clear();
-    if (insn && (insn->id == X86_INS_IDIV || insn->x87) && ++runs[t.Registers().rip] == 2)
+    const unsigned long long at = t.Registers().rip;
+    if (insn && (insn->id == X86_INS_IDIV || insn->x87) && ++runs[at] == 2 &&
+        !InSharedLibrary(pid, at))
       return insn->x87 ? "float" : "int";
     if (!t.Step()) return nullptr;
   }
@@ -240,7 +241,7 @@ int main(int argc, char** argv) {
   for (const Worker& w : workers) {
     Tracer t(pid, w.tid);
     if (!t.Stop()) continue;
-    const char* found = KindOf(t);
+    const char* found = KindOf(t, pid);
     if (!found || kind != found) continue;
     std::string what;
     if (action == "hold") {
