@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cinttypes>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,37 @@ bool Tracer::Stop() {
 bool Tracer::Step(int* signal) {
   if (signal) *signal = 0;
   if (ptrace(PTRACE_SINGLESTEP, tid_, nullptr, nullptr) != 0) return false;
+  return Stopped(signal);
+}
+
+bool Tracer::Continue(int* signal) {
+  if (signal) *signal = 0;
+  if (ptrace(PTRACE_CONT, tid_, nullptr, nullptr) != 0) return false;
+  return Stopped(signal);
+}
+
+bool Tracer::SetBreakpoints(const std::vector<unsigned long long>& addresses) {
+  constexpr std::size_t kRegisters = 4;
+  const auto debugRegister = [](std::size_t i) {
+    return reinterpret_cast<void*>(offsetof(struct user, u_debugreg) + i * sizeof(long));
+  };
+  // DR7 off first: a breakpoint is never half set.
+  if (ptrace(PTRACE_POKEUSER, tid_, debugRegister(7), nullptr) != 0) return false;
+  breakpoints_ = false;
+  if (addresses.size() > kRegisters) return false;
+  unsigned long control = 0;
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (ptrace(PTRACE_POKEUSER, tid_, debugRegister(i), reinterpret_cast<void*>(addresses[i])) != 0)
+      return false;
+    control |= 1ul << (2 * i);  // enabled for this thread, on execution (type and length 0)
+  }
+  if (ptrace(PTRACE_POKEUSER, tid_, debugRegister(7), reinterpret_cast<void*>(control)) != 0)
+    return false;
+  breakpoints_ = control != 0;
+  return true;
+}
+
+bool Tracer::Stopped(int* signal) {
   int status = 0;
   if (waitpid(tid_, &status, __WALL) != tid_) return false;
   if (!WIFSTOPPED(status)) {
@@ -133,6 +165,8 @@ std::optional<Instruction> Tracer::Decode() {
 }
 
 void Tracer::Release(int signal) {
+  // A breakpoint left behind would stop the thread with nobody to resume it.
+  if (seized_ && breakpoints_) SetBreakpoints({});
   if (seized_) ptrace(PTRACE_DETACH, tid_, nullptr, reinterpret_cast<void*>(std::intptr_t(signal)));
   seized_ = false;
 }

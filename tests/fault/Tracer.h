@@ -53,6 +53,11 @@ class Tracer {
   // One instruction; false when the thread did not stop again after it (it ended, or a
   // signal other than the step's trap arrived: `signal` says which).
   bool Step(int* signal = nullptr);
+  // Breakpoints at `addresses` (at most four: the processor's debug registers, this thread's
+  // alone) in place of those set before; an empty list clears them, and so does Release.
+  bool SetBreakpoints(const std::vector<unsigned long long>& addresses);
+  // Lets the thread run until it is about to run an instruction at a breakpoint; false as Step.
+  bool Continue(int* signal = nullptr);
   user_regs_struct& Registers() { return regs_; }
   bool WriteRegisters();
   bool ReadFloatRegisters(user_fpregs_struct& fp);
@@ -66,10 +71,14 @@ class Tracer {
   bool WaitForEnd();
 
  private:
+  // Waits for the stop after a step or a run: true for the trap that ends it.
+  bool Stopped(int* signal);
+
   pid_t pid_, tid_;
   int mem_ = -1;
   csh cs_ = 0;
   bool seized_ = false;
+  bool breakpoints_ = false;
   user_regs_struct regs_{};
 };
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program without a window, one of its check workers made by ptrace to fault as an
 # unstable processor would make it (fault_injector): an invalid address on a floating-point
-# worker, a division by zero on an integer worker, a worker that misses its stop. Each time
-# the program runs on: one error on that worker's processor, in the log and the exit status
-# (1), and the log's last line written.
+# worker, a division by zero on an integer worker, a countdown to the next comparison thrown
+# off on a worker of each kind (its pass compares nothing more, so no mismatch shows it), a
+# worker that misses its stop. Each time the program runs on: one error on that worker's
+# processor, in the log and the exit status (1), and the log's last line written.
 set -euo pipefail
 : "${DRAVENKEL_EXE:?}" "${DRAVENKEL_DATA:?}" "${FAULT_INJECTOR:?}"
 
@@ -111,6 +112,8 @@ asked_twice() {
 
 run_case address float 4 'Floating Point Error, Processor #'
 run_case divide int 4 'Integer Operaions Error, Processor #'
+run_case skip float 4 'Floating Point Error, Processor #'
+run_case skip int 4 'Integer Operaions Error, Processor #'
 run_case hold int 2 'Integer Operaions check did not stop, Processor #' \
   'Integer Operaions Error, Processor #'
 asked_twice

@@ -43,13 +43,13 @@ void TTimer::Tick() {
 
 namespace native {
 namespace {
-TimerService* g_timerService = nullptr;
+TimerService* timerService = nullptr;
 }
 TimerService& CurrentTimerService() {
-  return g_timerService ? *g_timerService : EventLoopTimers();
+  return timerService ? *timerService : EventLoopTimers();
 }
 void SetTimerService(TimerService* service) {
-  g_timerService = service;
+  timerService = service;
 }
 }  // namespace native
 

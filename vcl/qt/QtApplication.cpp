@@ -31,10 +31,10 @@
 namespace vcl::native {
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "dravenkel";
-char* g_argv[] = {g_arg0, nullptr};
-std::function<void(bool)> g_activation;
+int argCount = 1;
+char programName[] = "dravenkel";
+char* arguments[] = {programName, nullptr};
+std::function<void(bool)> activation;
 
 // Qt aborts the process when the platform it chose cannot reach its display; find out first.
 // Without QT_QPA_PLATFORM, Qt takes Wayland where WAYLAND_DISPLAY is set and its Wayland
@@ -74,7 +74,7 @@ void RegisterFonts() {
 void EnsureEventLoop() {
   if (QCoreApplication::instance()) return;
   const bool onX11 = CheckDisplay();
-  auto* app = MakeApplication(g_argc, g_argv, onX11);  // lives as long as the process
+  auto* app = MakeApplication(argCount, arguments, onX11);  // lives as long as the process
   app->setQuitOnLastWindowClosed(false);
   // QApplication takes every category from the environment; keep number texts plain.
   std::setlocale(LC_NUMERIC, "C");
@@ -86,9 +86,9 @@ void EnsureEventLoop() {
                      bool now = state == Qt::ApplicationActive;
                      if (now == active) return;
                      active = now;
-                     if (!g_activation) return;
+                     if (!activation) return;
                      try {
-                       g_activation(now);
+                       activation(now);
                      } catch (...) {
                        Application->HandleException(nullptr);
                      }
@@ -101,7 +101,7 @@ void InstallDesktopOutside() {
 }
 
 void SetApplicationActivation(std::function<void(bool)> changed) {
-  g_activation = std::move(changed);
+  activation = std::move(changed);
 }
 
 void RunEventLoop() {

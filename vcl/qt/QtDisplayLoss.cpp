@@ -26,20 +26,20 @@
 namespace vcl::native {
 namespace {
 
-std::vector<std::string> g_held;  // Qt's messages while the QApplication is made
-std::atomic<bool> g_watching{false};
-std::thread::id g_startUpThread;
+std::vector<std::string> heldMessages;  // Qt's messages while the QApplication is made
+std::atomic<bool> watching{false};
+std::thread::id startUpThread;
 // Qt's connection, kept once the QApplication exists: at exit Qt's own statics (its logging
 // rules among them) may already be gone, so it is not asked then.
-xcb_connection_t* g_connection = nullptr;
+xcb_connection_t* x11Connection = nullptr;
 
 void HoldWhileMaking(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   // A fatal message aborts the process when this returns. While the QApplication is made,
   // the one that comes with the X11 platform failing to connect means the display is gone.
   if (type == QtFatalMsg && !CanOpenX11Display()) EndAsUnreachableDisplay();
-  g_held.push_back(qFormatLogMessage(type, context, text).toStdString());
+  heldMessages.push_back(qFormatLogMessage(type, context, text).toStdString());
   if (type == QtFatalMsg)
-    for (const std::string& line : g_held) std::fprintf(stderr, "%s\n", line.c_str());
+    for (const std::string& line : heldMessages) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 // Qt's connection to the X display, once its X11 platform has made one; else null.
@@ -53,11 +53,11 @@ xcb_connection_t* QtConnection() {
 // the application's loop runs, an exit on the user-interface thread while the connection is
 // broken is Qt (or Xlib) giving up on the display.
 void ExitDuringStartUp() {
-  if (!g_watching || std::this_thread::get_id() != g_startUpThread) return;
+  if (!watching || std::this_thread::get_id() != startUpThread) return;
   // While Qt is still connecting there is no connection to ask: the display is gone when it
   // cannot be reached any more.
   const bool gone =
-      g_connection ? xcb_connection_has_error(g_connection) != 0 : !CanOpenX11Display();
+      x11Connection ? xcb_connection_has_error(x11Connection) != 0 : !CanOpenX11Display();
   if (gone) EndAsUnreachableDisplay();
 }
 
@@ -65,8 +65,8 @@ void ExitDuringStartUp() {
 void WatchDisplayDuringStartUp() {
   static const bool registered = std::atexit(ExitDuringStartUp) == 0;
   (void)registered;
-  g_startUpThread = std::this_thread::get_id();
-  g_watching = true;
+  startUpThread = std::this_thread::get_id();
+  watching = true;
 }
 
 }  // namespace
@@ -82,15 +82,15 @@ QApplication* MakeApplication(int& argc, char** argv, bool onX11) {
   const QtMessageHandler previous = qInstallMessageHandler(HoldWhileMaking);
   auto* app = new QApplication(argc, argv);
   qInstallMessageHandler(previous);
-  g_connection = QtConnection();
+  x11Connection = QtConnection();
   // Said as the handler that was in place would have said them.
-  for (const std::string& line : g_held) std::fprintf(stderr, "%s\n", line.c_str());
-  g_held.clear();
+  for (const std::string& line : heldMessages) std::fprintf(stderr, "%s\n", line.c_str());
+  heldMessages.clear();
   return app;
 }
 
 void StartUpOver() {
-  g_watching = false;
+  watching = false;
 }
 
 void EndAsUnreachableDisplay() {

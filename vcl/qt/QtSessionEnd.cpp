@@ -32,14 +32,14 @@ namespace {
 
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-int g_wake[2] = {-1, -1};  // the handler writes, the event loop reads
-pid_t g_process = 0;       // the process whose loop reads g_wake (not a forked child)
+int wakePipe[2] = {-1, -1};  // the handler writes, the event loop reads
+pid_t loopProcess = 0;       // the process whose loop reads wakePipe (not a forked child)
 // Bit i: kEndingSignals[i] has arrived. Lock-free, so the handler may use it.
-std::atomic<unsigned> g_received{0};
+std::atomic<unsigned> received{0};
 static_assert(std::atomic<unsigned>::is_always_lock_free);
 
-std::atomic<int> g_loopDepth{0};
-std::thread::id g_loopThread;  // set before g_loopDepth leaves 0
+std::atomic<int> loopDepth{0};
+std::thread::id loopThread;  // set before loopDepth leaves 0
 
 unsigned SignalBit(int signal) {
   for (unsigned i = 0; i < std::size(kEndingSignals); ++i)
@@ -51,7 +51,7 @@ unsigned SignalBit(int signal) {
 void OnEndingSignal(int signal) {
   const int saved = errno;
   const unsigned bit = SignalBit(signal);
-  if (getpid() != g_process || (g_received.fetch_or(bit) & bit)) {
+  if (getpid() != loopProcess || (received.fetch_or(bit) & bit)) {
     // Asked before and still here, or a child between fork and exec: the default action,
     // delivered when this handler returns.
     struct sigaction action = {};
@@ -60,7 +60,7 @@ void OnEndingSignal(int signal) {
     raise(signal);
   } else {
     const char byte = char(signal);
-    ssize_t written = write(g_wake[1], &byte, 1);
+    ssize_t written = write(wakePipe[1], &byte, 1);
     (void)written;  // a full pipe already holds a request
   }
   errno = saved;
@@ -69,7 +69,7 @@ void OnEndingSignal(int signal) {
 // On the user-interface thread: the same path as the desktop closing the main form.
 void EndingRequested() {
   char bytes[64];
-  while (read(g_wake[0], bytes, sizeof bytes) > 0) {
+  while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
   }
   try {
     if (TForm* main = Application->MainForm())
@@ -86,8 +86,8 @@ void EndingRequested() {
 // The forms' OnDestroy runs while everything it uses still exists; the windows are left, as
 // there is no display to take them from.
 void ExitFromInsideTheLoop() {
-  if (g_loopDepth == 0 || std::this_thread::get_id() != g_loopThread) return;
-  g_loopDepth = 0;
+  if (loopDepth == 0 || std::this_thread::get_id() != loopThread) return;
+  loopDepth = 0;
   Application->Terminate();
   for (int i = Application->ComponentCount() - 1; i >= 0; --i)
     if (auto* form = dynamic_cast<TForm*>(Application->Components(i))) form->BeforeDestruction();
@@ -98,15 +98,15 @@ void ExitFromInsideTheLoop() {
 }  // namespace
 
 void WatchSessionEnd() {
-  if (g_wake[0] >= 0) return;
-  if (pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    g_wake[0] = g_wake[1] = -1;
+  if (wakePipe[0] >= 0) return;
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wakePipe[0] = wakePipe[1] = -1;
     return;
   }
-  g_process = getpid();
+  loopProcess = getpid();
   // Lives as long as the QApplication, which lives as long as the process.
   auto* notifier =
-      new QSocketNotifier(g_wake[0], QSocketNotifier::Read, QCoreApplication::instance());
+      new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { EndingRequested(); });
   for (int signal : kEndingSignals) {
     struct sigaction old = {};
@@ -122,13 +122,13 @@ void WatchSessionEnd() {
 ApplicationLoopScope::ApplicationLoopScope() {
   static const bool registered = std::atexit(ExitFromInsideTheLoop) == 0;
   (void)registered;
-  if (g_loopDepth == 0) g_loopThread = std::this_thread::get_id();
-  ++g_loopDepth;
+  if (loopDepth == 0) loopThread = std::this_thread::get_id();
+  ++loopDepth;
   StartUpOver();
 }
 
 ApplicationLoopScope::~ApplicationLoopScope() {
-  if (g_loopDepth > 0) --g_loopDepth;
+  if (loopDepth > 0) --loopDepth;
 }
 
 }  // namespace vcl::native
