@@ -12,7 +12,7 @@ jobs=$(nproc)
 cmake -S "$top" -B "$dir" -DDRAVENKEL_BACKEND=null -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g0" -DDRAVENKEL_WERROR=ON >/dev/null
 cmake --build "$dir" -j"$jobs" --target Dravenkel reference_data null_backend_test app_test \
-  look_window_test vcl_headers_test
+  look_window_test vcl_headers_test vcl_stop_signals_test
 # Left out: the tests programs not built here (engine, settings, report, the headless
 # program), and those that read what only a real desktop backend gives: text drawn into the
 # frame or measured in Tahoma's metrics (the null backend draws none and measures in cells),
