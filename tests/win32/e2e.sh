@@ -17,7 +17,7 @@ exe=$1 data=$2 artifacts=$3
 mkdir -p "$artifacts"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravenkel-wine-e2e-XXXXXX")
-prog_pid="" own_prefix="" own_display=""
+prog_pid=""
 fail() {
   echo "wine e2e: FAIL: $*" >&2
   exit 1
@@ -25,20 +25,14 @@ fail() {
 cleanup() {
   local status=$?
   [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null || true
-  [ -n "$own_prefix" ] && wine_end_prefix "$own_prefix"
-  [ -n "$own_display" ] && wine_end_display "$own_display"
+  wine_end_own
   cp "$work"/*.log "$artifacts/" 2>/dev/null || true
   rm -rf "$work"
   exit $status
 }
 trap cleanup EXIT
 
-if ! wine_use_fixture; then
-  own_display=$work/display
-  wine_start_display "$own_display" || fail "the virtual X server did not start"
-  own_prefix=$work/prefix
-  wine_make_prefix "$own_prefix"
-fi
+wine_fixture_or_own "$work" || fail "the virtual X server did not start"
 echo "wine e2e: display $DISPLAY, prefix $WINEPREFIX"
 
 # Waits up to $1 seconds for the command after it to succeed.

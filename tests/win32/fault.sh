@@ -13,7 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 exe=$1 data=$2 injector=$3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dravenkel-wine-fault-XXXXXX")
-prog_pid="" own_prefix="" own_display=""
+prog_pid=""
 fail() {
   echo "wine fault: FAIL: $*" >&2
   [ -f "$work/run/Dravenkel.log" ] && sed 's/^/  log: /' "$work/run/Dravenkel.log" >&2
@@ -22,19 +22,13 @@ fail() {
 cleanup() {
   local status=$?
   [ -n "$prog_pid" ] && kill "$prog_pid" 2>/dev/null || true
-  [ -n "$own_prefix" ] && wine_end_prefix "$own_prefix"
-  [ -n "$own_display" ] && wine_end_display "$own_display"
+  wine_end_own
   rm -rf "$work"
   exit $status
 }
 trap cleanup EXIT
 
-if ! wine_use_fixture; then
-  own_display=$work/display
-  wine_start_display "$own_display" || fail "the virtual X server did not start"
-  own_prefix=$work/prefix
-  wine_make_prefix "$own_prefix"
-fi
+wine_fixture_or_own "$work" || fail "the virtual X server did not start"
 
 dir=$work/run
 mkdir -p "$dir"

@@ -51,6 +51,24 @@ wine_end_prefix() {
   WINEPREFIX=$1 "$WINESERVER" -k </dev/null >/dev/null 2>&1 || true
 }
 
+# The test run's shared display and prefix (wine_use_fixture), or else a display and a prefix of
+# the caller's own in folder $1 (a scratch folder it removes), named in WINE_OWN_DISPLAY and
+# WINE_OWN_PREFIX for wine_end_own; returns 1 when the virtual X server did not start.
+wine_fixture_or_own() {
+  WINE_OWN_DISPLAY="" WINE_OWN_PREFIX=""
+  wine_use_fixture && return 0
+  WINE_OWN_DISPLAY=$1/display
+  wine_start_display "$WINE_OWN_DISPLAY" || return 1
+  WINE_OWN_PREFIX=$1/prefix
+  wine_make_prefix "$WINE_OWN_PREFIX"
+}
+
+# Ends the display and the prefix that wine_fixture_or_own started, if it did.
+wine_end_own() {
+  [ -z "${WINE_OWN_PREFIX:-}" ] || wine_end_prefix "$WINE_OWN_PREFIX"
+  [ -z "${WINE_OWN_DISPLAY:-}" ] || wine_end_display "$WINE_OWN_DISPLAY"
+}
+
 # Uses the test run's shared display and prefix (fixture.sh) when DRAVENKEL_WINE_FIXTURE
 # names a live one; returns 1 otherwise.
 wine_use_fixture() {
