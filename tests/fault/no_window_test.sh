@@ -76,6 +76,19 @@ run_case() {
   return 0
 }
 
+# running_workers PID: how many of PID's check workers (its threads pinned to one processor)
+# are still running, the one the injector holds (in a tracing stop) left out.
+running_workers() {
+  local task count=0
+  for task in /proc/"$1"/task/*; do
+    [ "${task##*/}" = "$1" ] && continue
+    awk '/^State:/ { traced = ($2 == "t") }
+         /^Cpus_allowed_list:/ { single = ($2 ~ /^[0-9]+$/) }
+         END { exit !(single && !traced) }' "$task/status" 2>/dev/null && count=$((count + 1))
+  done
+  echo "$count"
+}
+
 # A worker that misses its stop, and the user asks twice to end: the second SIGTERM ends the
 # wait for it at once (it has not been shown not to stop in its time: no error, exit 5),
 # with the log's last line and the report.
@@ -91,6 +104,12 @@ asked_twice() {
   for _ in $(seq 200); do
     pending=$(awk '/^ShdPnd:/ { print $2 }' "/proc/$pid/status")
     (((0x$pending & (1 << (15 - 1))) == 0)) && break
+    sleep 0.05
+  done
+  # The second ask comes once the other workers have ended their stop, so only the held one
+  # is still running when it cuts the wait short.
+  for _ in $(seq 200); do
+    [ "$(running_workers "$pid")" -eq 0 ] && break
     sleep 0.05
   done
   kill -TERM "$pid"
