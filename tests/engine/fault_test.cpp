@@ -58,7 +58,7 @@ const Fault kFaults[] = {Fault::InvalidAddress, Fault::DivideByZero, Fault::Divi
 // never run.
 class FaultingCheck : public iCheck {
  public:
-  explicit FaultingCheck(Fault fault) : iCheck(true), fault_(fault) {}
+  explicit FaultingCheck(Fault fault) : iCheck(true), m_fault(fault) {}
   std::atomic<bool> pastFault{false};
   std::atomic<int> faultedCalls{0};
   std::thread::id executeThread, faultedThread;
@@ -67,7 +67,7 @@ class FaultingCheck : public iCheck {
   void Execute() override {
     executeThread = std::this_thread::get_id();
     AddError(Errors);
-    Raise(fault_);
+    Raise(m_fault);
     pastFault = true;
   }
   void Faulted() override {
@@ -77,7 +77,7 @@ class FaultingCheck : public iCheck {
   }
 
  private:
-  Fault fault_;
+  Fault m_fault;
 };
 
 TEST(HardwareFault, OnACheckWorkerCountsOneErrorAndEndsItsRunAlone) {

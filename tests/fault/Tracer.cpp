@@ -72,35 +72,36 @@ bool InSharedLibrary(pid_t pid, std::uint64_t address) {
   return false;
 }
 
-Tracer::Tracer(pid_t pid, pid_t tid) : pid_(pid), tid_(tid) {
-  mem_ = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
-  if (cs_open(CS_ARCH_X86, CS_MODE_64, &cs_) == CS_ERR_OK) cs_option(cs_, CS_OPT_DETAIL, CS_OPT_ON);
+Tracer::Tracer(pid_t pid, pid_t tid) : m_pid(pid), m_tid(tid) {
+  m_mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+  if (cs_open(CS_ARCH_X86, CS_MODE_64, &m_cs) == CS_ERR_OK)
+    cs_option(m_cs, CS_OPT_DETAIL, CS_OPT_ON);
 }
 
 Tracer::~Tracer() {
   Release();
-  if (cs_) cs_close(&cs_);
-  if (mem_ >= 0) close(mem_);
+  if (m_cs) cs_close(&m_cs);
+  if (m_mem >= 0) close(m_mem);
 }
 
 bool Tracer::Stop() {
-  if (ptrace(PTRACE_SEIZE, tid_, nullptr, nullptr) != 0) return false;
-  seized_ = true;
-  if (ptrace(PTRACE_INTERRUPT, tid_, nullptr, nullptr) != 0) return false;
+  if (ptrace(PTRACE_SEIZE, m_tid, nullptr, nullptr) != 0) return false;
+  m_seized = true;
+  if (ptrace(PTRACE_INTERRUPT, m_tid, nullptr, nullptr) != 0) return false;
   int status = 0;
-  if (waitpid(tid_, &status, __WALL) != tid_ || !WIFSTOPPED(status)) return false;
-  return ptrace(PTRACE_GETREGS, tid_, nullptr, &regs_) == 0;
+  if (waitpid(m_tid, &status, __WALL) != m_tid || !WIFSTOPPED(status)) return false;
+  return ptrace(PTRACE_GETREGS, m_tid, nullptr, &m_regs) == 0;
 }
 
 bool Tracer::Step(int* signal) {
   if (signal) *signal = 0;
-  if (ptrace(PTRACE_SINGLESTEP, tid_, nullptr, nullptr) != 0) return false;
+  if (ptrace(PTRACE_SINGLESTEP, m_tid, nullptr, nullptr) != 0) return false;
   return Stopped(signal);
 }
 
 bool Tracer::Continue(int* signal) {
   if (signal) *signal = 0;
-  if (ptrace(PTRACE_CONT, tid_, nullptr, nullptr) != 0) return false;
+  if (ptrace(PTRACE_CONT, m_tid, nullptr, nullptr) != 0) return false;
   return Stopped(signal);
 }
 
@@ -110,57 +111,58 @@ bool Tracer::SetBreakpoints(const std::vector<unsigned long long>& addresses) {
     return reinterpret_cast<void*>(offsetof(struct user, u_debugreg) + i * sizeof(long));
   };
   // DR7 off first: a breakpoint is never half set.
-  if (ptrace(PTRACE_POKEUSER, tid_, debugRegister(7), nullptr) != 0) return false;
-  breakpoints_ = false;
+  if (ptrace(PTRACE_POKEUSER, m_tid, debugRegister(7), nullptr) != 0) return false;
+  m_breakpoints = false;
   if (addresses.size() > kRegisters) return false;
   unsigned long control = 0;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
-    if (ptrace(PTRACE_POKEUSER, tid_, debugRegister(i), reinterpret_cast<void*>(addresses[i])) != 0)
+    if (ptrace(PTRACE_POKEUSER, m_tid, debugRegister(i), reinterpret_cast<void*>(addresses[i])) !=
+        0)
       return false;
     control |= 1ul << (2 * i);  // enabled for this thread, on execution (type and length 0)
   }
-  if (ptrace(PTRACE_POKEUSER, tid_, debugRegister(7), reinterpret_cast<void*>(control)) != 0)
+  if (ptrace(PTRACE_POKEUSER, m_tid, debugRegister(7), reinterpret_cast<void*>(control)) != 0)
     return false;
-  breakpoints_ = control != 0;
+  m_breakpoints = control != 0;
   return true;
 }
 
 bool Tracer::Stopped(int* signal) {
-  pending_ = 0;
+  m_pending = 0;
   int status = 0;
-  if (waitpid(tid_, &status, __WALL) != tid_) return false;
+  if (waitpid(m_tid, &status, __WALL) != m_tid) return false;
   if (!WIFSTOPPED(status)) {
-    seized_ = false;
+    m_seized = false;
     return false;
   }
   if (WSTOPSIG(status) != SIGTRAP) {
     if (signal) *signal = WSTOPSIG(status);
     // A signal sent to the thread (not a stop of ptrace's own): kept for Release to deliver,
     // as the thread would have had it.
-    if ((status >> 16) == 0) pending_ = WSTOPSIG(status);
+    if ((status >> 16) == 0) m_pending = WSTOPSIG(status);
     return false;
   }
-  return ptrace(PTRACE_GETREGS, tid_, nullptr, &regs_) == 0;
+  return ptrace(PTRACE_GETREGS, m_tid, nullptr, &m_regs) == 0;
 }
 
 bool Tracer::WriteRegisters() {
-  return ptrace(PTRACE_SETREGS, tid_, nullptr, &regs_) == 0;
+  return ptrace(PTRACE_SETREGS, m_tid, nullptr, &m_regs) == 0;
 }
 
 bool Tracer::ReadFloatRegisters(user_fpregs_struct& fp) {
-  return ptrace(PTRACE_GETFPREGS, tid_, nullptr, &fp) == 0;
+  return ptrace(PTRACE_GETFPREGS, m_tid, nullptr, &fp) == 0;
 }
 
 bool Tracer::WriteFloatRegisters(const user_fpregs_struct& fp) {
-  return ptrace(PTRACE_SETFPREGS, tid_, nullptr, const_cast<user_fpregs_struct*>(&fp)) == 0;
+  return ptrace(PTRACE_SETFPREGS, m_tid, nullptr, const_cast<user_fpregs_struct*>(&fp)) == 0;
 }
 
 std::optional<Instruction> Tracer::Decode() {
   std::uint8_t code[16];
-  if (!cs_ || pread(mem_, code, sizeof code, off_t(regs_.rip)) != ssize_t(sizeof code))
+  if (!m_cs || pread(m_mem, code, sizeof code, off_t(m_regs.rip)) != ssize_t(sizeof code))
     return std::nullopt;
   cs_insn* insn = nullptr;
-  if (cs_disasm(cs_, code, sizeof code, regs_.rip, 1, &insn) != 1) return std::nullopt;
+  if (cs_disasm(m_cs, code, sizeof code, m_regs.rip, 1, &insn) != 1) return std::nullopt;
   Instruction out;
   out.text = std::string(insn->mnemonic) + " " + insn->op_str;
   out.id = insn->id;
@@ -168,7 +170,7 @@ std::optional<Instruction> Tracer::Decode() {
   out.address = insn->address;
   cs_regs reads, writes;
   std::uint8_t readCount = 0, writeCount = 0;
-  if (cs_regs_access(cs_, insn, reads, &readCount, writes, &writeCount) == CS_ERR_OK) {
+  if (cs_regs_access(m_cs, insn, reads, &readCount, writes, &writeCount) == CS_ERR_OK) {
     out.reads.assign(reads, reads + readCount);
     out.writes.assign(writes, writes + writeCount);
   }
@@ -189,27 +191,27 @@ std::optional<Instruction> Tracer::Decode() {
 
 void Tracer::Release(int signal) {
   // A breakpoint left behind would stop the thread with nobody to resume it.
-  if (seized_ && breakpoints_) SetBreakpoints({});
+  if (m_seized && m_breakpoints) SetBreakpoints({});
   // A trap flag that shows is no longer the kernel's own step (stepping a popf or an iret
   // makes it the thread's): the thread would trap on its next instruction once let go.
   constexpr unsigned long long kTrapFlag = 0x100;
   user_regs_struct now{};
-  if (seized_ && ptrace(PTRACE_GETREGS, tid_, nullptr, &now) == 0 && (now.eflags & kTrapFlag)) {
+  if (m_seized && ptrace(PTRACE_GETREGS, m_tid, nullptr, &now) == 0 && (now.eflags & kTrapFlag)) {
     now.eflags &= ~kTrapFlag;
-    ptrace(PTRACE_SETREGS, tid_, nullptr, &now);
+    ptrace(PTRACE_SETREGS, m_tid, nullptr, &now);
   }
-  if (seized_)
-    ptrace(PTRACE_DETACH, tid_, nullptr,
-           reinterpret_cast<void*>(std::intptr_t(signal ? signal : pending_)));
-  seized_ = false;
+  if (m_seized)
+    ptrace(PTRACE_DETACH, m_tid, nullptr,
+           reinterpret_cast<void*>(std::intptr_t(signal ? signal : m_pending)));
+  m_seized = false;
 }
 
 bool Tracer::WaitForEnd() {
   for (;;) {
     int status = 0;
-    if (waitpid(tid_, &status, __WALL) != tid_) return false;
+    if (waitpid(m_tid, &status, __WALL) != m_tid) return false;
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
-      seized_ = false;
+      m_seized = false;
       return true;
     }
     // Any other stop (a signal for the thread, the process's group stop): keep it stopped.

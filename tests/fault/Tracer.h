@@ -58,7 +58,7 @@ class Tracer {
   bool SetBreakpoints(const std::vector<unsigned long long>& addresses);
   // Lets the thread run until it is about to run an instruction at a breakpoint; false as Step.
   bool Continue(int* signal = nullptr);
-  user_regs_struct& Registers() { return regs_; }
+  user_regs_struct& Registers() { return m_regs; }
   bool WriteRegisters();
   bool ReadFloatRegisters(user_fpregs_struct& fp);
   bool WriteFloatRegisters(const user_fpregs_struct& fp);
@@ -74,13 +74,13 @@ class Tracer {
   // Waits for the stop after a step or a run: true for the trap that ends it.
   bool Stopped(int* signal);
 
-  pid_t pid_, tid_;
-  int mem_ = -1;
-  csh cs_ = 0;
-  bool seized_ = false;
-  bool breakpoints_ = false;
-  int pending_ = 0;  // a signal for the thread that stopped the last step or run
-  user_regs_struct regs_{};
+  pid_t m_pid, m_tid;
+  int m_mem = -1;
+  csh m_cs = 0;
+  bool m_seized = false;
+  bool m_breakpoints = false;
+  int m_pending = 0;  // a signal for the thread that stopped the last step or run
+  user_regs_struct m_regs{};
 };
 
 // Where `address` is in the process's files: "FILE+0xOFFSET" (the offset in the file, as
