@@ -19,7 +19,8 @@ configure() {  # DIR SANITIZERS
 # Unit and integration tests: the programs that need no X server and no end-to-end run.
 targets=(engine_test seam_test app_test ui_core_test look_window_test look_tray_test
   registry_test file_utils_test service_thread_test vcl_headers_test vcl_graphics_test
-  vcl_mouse_test vcl_paint_test vcl_application_test vcl_dialogs_test vcl_session_end_test)
+  vcl_mouse_test vcl_paint_test vcl_application_test vcl_dialogs_test vcl_session_end_test
+  vcl_stop_signals_test)
 asan=$base/build-asan
 configure "$asan" address,undefined
 cmake --build "$asan" -j"$jobs" --target "${targets[@]}"
