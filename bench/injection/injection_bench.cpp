@@ -61,9 +61,8 @@ const char* const kGeneralNames[] = {"rax", "rbx", "rcx", "rdx", "rsi", "rdi", "
 
 // Whether capstone register `r` is `target` or one of its parts.
 bool Aliases(std::uint16_t r, std::uint16_t target) {
-  user_regs_struct probe{};
-  unsigned long long* a = GeneralRegister(probe, r);
-  return a && a == GeneralRegister(probe, target);
+  const int slot = GeneralRegisterSlot(r);
+  return slot >= 0 && slot == GeneralRegisterSlot(target);
 }
 
 // The bits of its 64-bit register that general register `r` names: all of them for rax to

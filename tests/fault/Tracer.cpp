@@ -305,4 +305,10 @@ unsigned long long* GeneralRegister(user_regs_struct& r, std::uint16_t reg) {
   }
 }
 
+int GeneralRegisterSlot(std::uint16_t reg) {
+  user_regs_struct regs{};
+  const unsigned long long* field = GeneralRegister(regs, reg);
+  return field ? int(field - reinterpret_cast<const unsigned long long*>(&regs)) : -1;
+}
+
 }  // namespace faultinject

@@ -95,4 +95,9 @@ bool InSharedLibrary(pid_t pid, std::uint64_t address);
 // `regs`; null for registers that are not general.
 unsigned long long* GeneralRegister(user_regs_struct& regs, std::uint16_t reg);
 
+// Which 64-bit register holds capstone register `reg`, as the index of its field in
+// `user_regs_struct` (eax, ax, al: rax's); -1 for registers that are not general. Two registers
+// with the same slot are parts of one register.
+int GeneralRegisterSlot(std::uint16_t reg);
+
 }  // namespace faultinject

@@ -77,10 +77,8 @@ bool Divide(Tracer& t, std::string& what) {
 // Where a general register's value is kept in `user_regs_struct` (its 64-bit register), as an
 // index of the structure's fields; -1 for other registers (and for the stack pointer).
 int RegisterSlot(std::uint16_t reg) {
-  user_regs_struct regs{};
-  const unsigned long long* field = GeneralRegister(regs, reg);
-  if (!field || field == &regs.rsp) return -1;
-  return int(field - reinterpret_cast<const unsigned long long*>(&regs));
+  const int slot = GeneralRegisterSlot(reg);
+  return slot == GeneralRegisterSlot(X86_REG_RSP) ? -1 : slot;
 }
 
 unsigned long long& Slot(user_regs_struct& regs, int slot) {
